@@ -1,0 +1,45 @@
+# make demo   - set up .venv, build the module, run the tour
+# make test   - set up .venv, build, run the Python and C++ tests
+# Every target does its own set-up; re-runs only redo what changed.
+
+VENV    := .venv
+PY      := $(VENV)/bin/python
+SOURCES := CMakeLists.txt pyproject.toml $(wildcard include/*.hpp include/tavrel/*.hpp bindings/*.cpp)
+CPP_BUILD := build/cpp
+
+.PHONY: demo test test-python test-cpp build clean
+
+demo: build
+	$(PY) examples/demo.py
+
+test: test-python test-cpp
+
+build: $(VENV)/.built
+
+test-python: build
+	$(PY) -m pytest -q tests/python
+
+test-cpp: $(VENV)/.deps gtest
+	$(VENV)/bin/cmake -S . -B $(CPP_BUILD) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
+		-DTAVREL_PYTHON=OFF -DTAVREL_TESTS=ON >/dev/null
+	$(VENV)/bin/cmake --build $(CPP_BUILD)
+	cd $(CPP_BUILD) && $(abspath $(VENV)/bin/ctest) --output-on-failure
+
+$(PY):
+	@python="$$(scripts/find-python.sh)" && "$$python" -m venv $(VENV)
+
+$(VENV)/.deps: requirements-dev.txt | $(PY)
+	$(PY) -m pip install -q --disable-pip-version-check -r requirements-dev.txt
+	touch $@
+
+# A normal (non-editable) install; the fixed build folder keeps it incremental.
+$(VENV)/.built: $(VENV)/.deps $(SOURCES)
+	$(PY) -m pip install -q --disable-pip-version-check --no-build-isolation --no-deps .
+	touch $@
+
+.PHONY: gtest
+gtest:
+	@scripts/ensure-gtest.sh
+
+clean:
+	rm -rf build $(VENV)

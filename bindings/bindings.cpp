@@ -1,0 +1,69 @@
+// The tavrelPy extension module: registers tavrel::Matrix as tavrelPy.Matrix.
+//
+// Rows are registered in a fixed order; pybind11 renders the signatures and
+// docstrings from it, and the overload chains are tried in that order.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "tavrel.hpp"
+
+// Symbols that only Python 3.13 exports are referenced weakly, so an older
+// interpreter can still load this file and reach the version check at import,
+// which refuses it with a clear message instead of an unresolved symbol.
+#pragma weak PyDict_GetItemStringRef
+#pragma weak PyObject_ClearManagedDict
+#pragma weak PyObject_VisitManagedDict
+#pragma weak PyThreadState_GetUnchecked
+
+namespace py = pybind11;
+using tavrel::Matrix;
+
+namespace {
+
+// The index is taken as a tuple and its items cast here, so that a bad item
+// is reported by the cast rather than as an unmatched overload.
+double& element(Matrix& m, const py::tuple& index) {
+    if (index.size() != 2) {
+        throw std::runtime_error("Index must be a tuple of two elements (row, col)");
+    }
+    const auto row = index[0].cast<size_t>();
+    const auto col = index[1].cast<size_t>();
+    return m(row, col);
+}
+
+double getItem(Matrix& m, const py::tuple& index) { return element(m, index); }
+
+void setItem(Matrix& m, const py::tuple& index, double value) { element(m, index) = value; }
+
+std::string str(const Matrix& m) {
+    std::ostringstream os;
+    os << m;
+    return os.str();
+}
+
+std::string repr(const Matrix& m) {
+    std::ostringstream os;
+    os << "Matrix(" << m << ")";
+    return os.str();
+}
+
+}  // namespace
+
+PYBIND11_MODULE(tavrelPy, m) {
+    m.doc() = "Python bindings for tavrel library";
+
+    py::class_<Matrix>(m, "Matrix")
+        .def(py::init<const std::vector<std::vector<double>>&>(), py::arg("container"),
+             "Construct a Matrix from a 2D vector.")
+        .def(py::init<size_t, size_t, double>(), py::arg("rows"), py::arg("cols"),
+             py::arg("initialValue"), "Construct a Matrix with given dimensions and an initial value.")
+        .def("shape", &Matrix::shape, "Returns the (rows, cols) of the matrix.")
+        .def("__getitem__", &getItem)
+        .def("__setitem__", &setItem)
+        .def("__str__", &str)
+        .def("__repr__", &repr);
+}
