@@ -2,6 +2,7 @@
 //
 // Rows are registered in a fixed order; pybind11 renders the signatures and
 // docstrings from it, and the overload chains are tried in that order.
+#include <pybind11/operators.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -39,6 +40,8 @@ double getItem(Matrix& m, const py::tuple& index) { return element(m, index); }
 
 void setItem(Matrix& m, const py::tuple& index, double value) { element(m, index) = value; }
 
+Matrix power(const Matrix& m, double exponent) { return m ^ exponent; }
+
 std::string str(const Matrix& m) {
     std::ostringstream os;
     os << m;
@@ -62,8 +65,37 @@ PYBIND11_MODULE(tavrelPy, m) {
         .def(py::init<size_t, size_t, double>(), py::arg("rows"), py::arg("cols"),
              py::arg("initialValue"), "Construct a Matrix with given dimensions and an initial value.")
         .def("shape", &Matrix::shape, "Returns the (rows, cols) of the matrix.")
+        .def("transpose", &Matrix::transpose, "Returns the transposed matrix.")
+        .def("determinant", &Matrix::determinant, "Computes the determinant of the matrix.")
+        .def("inverse", &Matrix::inverse, "Computes the inverse of the matrix.")
+        .def("insertRow", py::overload_cast<std::vector<double>, size_t>(&Matrix::insertRow, py::const_),
+             py::arg("row"), py::arg("idx"), "Insert a new row (as vector) at index idx.")
+        .def("insertRow", py::overload_cast<double, size_t>(&Matrix::insertRow, py::const_), py::arg("rowVal"),
+             py::arg("idx"), "Insert a new row filled with rowVal at index idx.")
+        .def("insertCol", py::overload_cast<std::vector<double>, size_t>(&Matrix::insertCol, py::const_),
+             py::arg("col"), py::arg("idx"), "Insert a new column (as vector) at index idx.")
+        .def("insertCol", py::overload_cast<double, size_t>(&Matrix::insertCol, py::const_), py::arg("colVal"),
+             py::arg("idx"), "Insert a new column filled with colVal at index idx.")
+        .def("hStack", &Matrix::hStack, "Horizontally concatenates two matrices (same number of rows).")
+        .def("vStack", &Matrix::vStack, "Vertically concatenates two matrices (same number of columns).")
+        .def("extractMatrix", &Matrix::extractMatrix, py::arg("rowSlice"), py::arg("colSlice"),
+             "Extracts a submatrix given row and column index ranges (as pairs).")
+        .def("sum", &Matrix::sum, "Computes the sum of the elements of a vector.")
+        .def("mean", &Matrix::mean, "Computes the mean (average) of the elements of a vector.")
         .def("__getitem__", &getItem)
         .def("__setitem__", &setItem)
+        .def("__pow__", &power, py::is_operator())
+        .def(py::self + py::self)
+        .def(py::self + double())
+        .def(double() + py::self)
+        .def(py::self - py::self)
+        .def(py::self - double())
+        .def(double() - py::self)
+        .def(py::self * py::self)
+        .def(py::self * double())
+        .def(double() * py::self)
+        .def(py::self / double())
+        .def(py::self == py::self)
         .def("__str__", &str)
         .def("__repr__", &repr);
 }
