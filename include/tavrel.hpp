@@ -6,6 +6,7 @@
 // the compiler may fuse a multiply and an add and change the last bit.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <iostream>
@@ -13,6 +14,11 @@
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include "tavrel/determinant.hpp"
+#include "tavrel/dispatch.hpp"
+#include "tavrel/inverse.hpp"
+#include "tavrel/product.hpp"
 
 namespace tavrel {
 
@@ -24,8 +30,58 @@ class Matrix {
     size_t nrows;
     std::vector<std::vector<double>> container;
 
+    using Rows = std::vector<std::vector<double>>;
+
+    static void checkRows(const Rows& rows) {
+        if (rows.empty()) {
+            throw std::invalid_argument(
+                "Matrix is empty. Expected `const std::vector<std::vector<double>>& container`");
+        }
+        for (const auto& row : rows) {
+            if (row.size() != rows[0].size()) throw std::invalid_argument("Inconsistent row sizes in matrix");
+        }
+    }
+
+    // Takes over rows that an operation computed, with the rows constructor's
+    // checks but without copying them once more.
+    struct Adopt {};
+    Matrix(Rows&& rows, Adopt) : ncols(0), nrows(rows.size()) {
+        checkRows(rows);
+        ncols = rows[0].size();
+        container = std::move(rows);
+    }
+
     void requireSameShape(const Matrix& other) const {
         if (nrows != other.nrows || ncols != other.ncols) throw std::invalid_argument("Matrix dims don't align");
+    }
+
+    // Each result row starts as a copy of the source row and is rewritten while
+    // it is still in cache: f(result row, source row index).
+    template <class F>
+    Matrix rowWise(F f) const {
+        Rows rows;
+        rows.reserve(nrows);
+        for (size_t i = 0; i < nrows; ++i) {
+            rows.emplace_back(container[i]);
+            f(rows.back().data(), i);
+        }
+        return Matrix(std::move(rows), Adopt{});
+    }
+
+    template <class Op>
+    Matrix elementWise(Op op) const {
+        return rowWise([&](double* row, size_t) {
+            for (size_t j = 0; j < ncols; ++j) row[j] = op(row[j]);
+        });
+    }
+
+    template <class Op>
+    Matrix elementWise(const Matrix& other, Op op) const {
+        requireSameShape(other);
+        return rowWise([&](double* row, size_t i) {
+            const double* rhs = other.container[i].data();
+            for (size_t j = 0; j < ncols; ++j) row[j] = op(row[j], rhs[j]);
+        });
     }
 
 public:
@@ -33,19 +89,7 @@ public:
     std::pair<size_t, size_t> shape() const { return {nrows, ncols}; }
 
     // The first row decides the column count; rows may all be empty (K x 0).
-    Matrix(const std::vector<std::vector<double>>& container) : ncols(0), nrows(container.size()) {
-        if (nrows == 0) {
-            throw std::invalid_argument(
-                "Matrix is empty. Expected `const std::vector<std::vector<double>>& container`");
-        }
-        ncols = container[0].size();
-        for (const auto& row : container) {
-            if (row.size() != ncols) {
-                throw std::invalid_argument("Inconsistent row sizes in matrix");
-            }
-        }
-        this->container = container;
-    }
+    Matrix(const std::vector<std::vector<double>>& container) : Matrix(Rows(container), Adopt{}) {}
 
     Matrix(size_t rows, size_t cols, double initialValue) : ncols(cols), nrows(rows) {
         if (rows == 0 || cols == 0) {
@@ -55,48 +99,31 @@ public:
     }
 
     static Matrix identity(size_t dim) {
-        std::vector<std::vector<double>> I(dim, std::vector<double>(dim, 0.0));
+        Rows I(dim, std::vector<double>(dim, 0.0));
         for (size_t i = 0; i < dim; ++i) I[i][i] = 1.0;
-        return Matrix(I);
+        return Matrix(std::move(I), Adopt{});
     }
 
     Matrix operator+(const Matrix& other) const {
-        requireSameShape(other);
-        Matrix result(*this);
-        for (size_t i = 0; i < nrows; ++i)
-            for (size_t j = 0; j < ncols; ++j) result.container[i][j] = container[i][j] + other.container[i][j];
-        return result;
+        return elementWise(other, [](double a, double b) { return a + b; });
     }
 
     Matrix operator+(double scalar) const {
-        Matrix result(*this);
-        for (auto& row : result.container)
-            for (double& e : row) e = e + scalar;
-        return result;
+        return elementWise([scalar](double e) { return e + scalar; });
     }
 
     friend Matrix operator+(double scalar, const Matrix& other) { return other + scalar; }
 
     Matrix operator-(const Matrix& other) const {
-        requireSameShape(other);
-        Matrix result(*this);
-        for (size_t i = 0; i < nrows; ++i)
-            for (size_t j = 0; j < ncols; ++j) result.container[i][j] = container[i][j] - other.container[i][j];
-        return result;
+        return elementWise(other, [](double a, double b) { return a - b; });
     }
 
     Matrix operator-(double scalar) const {
-        Matrix result(*this);
-        for (auto& row : result.container)
-            for (double& e : row) e = e - scalar;
-        return result;
+        return elementWise([scalar](double e) { return e - scalar; });
     }
 
     friend Matrix operator-(double scalar, const Matrix& other) {
-        Matrix result(other);
-        for (auto& row : result.container)
-            for (double& e : row) e = scalar - e;
-        return result;
+        return other.elementWise([scalar](double e) { return scalar - e; });
     }
 
     // Equal shapes and every element within an absolute EPS; a NaN difference
@@ -104,9 +131,13 @@ public:
     bool operator==(const Matrix& other) const {
         if (nrows != other.nrows) return false;
         if (ncols != other.ncols) return false;
-        for (size_t i = 0; i < nrows; ++i)
-            for (size_t j = 0; j < ncols; ++j)
-                if (std::fabs(container[i][j] - other.container[i][j]) > EPS) return false;
+        for (size_t i = 0; i < nrows; ++i) {
+            const double* a = container[i].data();
+            const double* b = other.container[i].data();
+            bool far = false;  // a whole row at a time, so the loop vectorises
+            for (size_t j = 0; j < ncols; ++j) far |= std::fabs(a[j] - b[j]) > EPS;
+            if (far) return false;
+        }
         return true;
     }
 
@@ -115,22 +146,13 @@ public:
         if (ncols != other.nrows) {
             throw std::invalid_argument("Incorrect dims: For matrix m x n and p x r, n must be equal to p.");
         }
-        std::vector<std::vector<double>> mulResContainer(nrows, std::vector<double>(other.ncols, 0.0));
-        for (size_t i = 0; i < nrows; ++i) {
-            for (size_t j = 0; j < other.ncols; ++j) {
-                double sum = 0.0;
-                for (size_t k = 0; k < ncols; ++k) sum = sum + container[i][k] * other.container[k][j];
-                mulResContainer[i][j] = sum;
-            }
-        }
-        return Matrix(mulResContainer);
+        Rows mulResContainer(nrows, std::vector<double>(other.ncols, 0.0));
+        detail::runBest<detail::Product>(container, other.container, mulResContainer);
+        return Matrix(std::move(mulResContainer), Adopt{});
     }
 
     Matrix operator*(double scalar) const {
-        Matrix result(*this);
-        for (auto& row : result.container)
-            for (double& e : row) e = e * scalar;
-        return result;
+        return elementWise([scalar](double e) { return e * scalar; });
     }
 
     friend Matrix operator*(double scalar, const Matrix& other) { return other * scalar; }
@@ -144,18 +166,14 @@ public:
     // Element-wise pow(). A zero element under a non-positive exponent is kept
     // as it is and reported on standard output instead.
     Matrix operator^(double scalar) const {
-        Matrix result(*this);
-        if (scalar == 1.0) return result;
-        for (auto& row : result.container) {
-            for (double& e : row) {
-                if (scalar <= 0.0 && e == 0.0) {
-                    std::cout << "[WARNING]: Div by 0 occured" << std::endl;
-                } else {
-                    e = std::pow(e, scalar);
-                }
+        if (scalar == 1.0) return *this;
+        return elementWise([scalar](double e) {
+            if (scalar <= 0.0 && e == 0.0) {
+                std::cout << "[WARNING]: Div by 0 occured" << std::endl;
+                return e;
             }
-        }
-        return result;
+            return std::pow(e, scalar);
+        });
     }
 
     // Bounds-checked element reference.
@@ -167,73 +185,30 @@ public:
     }
 
     Matrix transpose() const {
-        std::vector<std::vector<double>> transposeContainer(ncols, std::vector<double>(nrows, 0.0));
-        for (size_t i = 0; i < nrows; ++i)
-            for (size_t j = 0; j < ncols; ++j) transposeContainer[j][i] = container[i][j];
-        return Matrix(transposeContainer);
+        Rows transposeContainer(ncols, std::vector<double>(nrows, 0.0));
+        constexpr size_t tile = 16;  // square tiles keep both sides in cache
+        for (size_t i0 = 0; i0 < nrows; i0 += tile)
+            for (size_t j0 = 0; j0 < ncols; j0 += tile)
+                for (size_t i = i0; i < std::min(i0 + tile, nrows); ++i)
+                    for (size_t j = j0; j < std::min(j0 + tile, ncols); ++j)
+                        transposeContainer[j][i] = container[i][j];
+        return Matrix(std::move(transposeContainer), Adopt{});
     }
 
     // LU factorisation with partial pivoting; a column whose best pivot is
     // below 1e-12 makes the determinant 0.0.
     double determinant() const {
         if (ncols != nrows) throw std::invalid_argument("Det only for sq. matrices");
-        const size_t n = nrows;
-        std::vector<std::vector<double>> LU = container;
-        int numRowSwaps = 0;
-        for (size_t i = 0; i < n; ++i) {
-            double maxVal = std::fabs(LU[i][i]);
-            size_t pivotRow = i;
-            for (size_t k = i + 1; k < n; ++k) {
-                const double val = std::fabs(LU[k][i]);
-                if (val > maxVal) {
-                    maxVal = val;
-                    pivotRow = k;
-                }
-            }
-            if (maxVal < 1e-12) return 0.0;
-            if (pivotRow != i) {
-                std::swap(LU[i], LU[pivotRow]);
-                ++numRowSwaps;
-            }
-            for (size_t j = i + 1; j < n; ++j) {
-                LU[j][i] = LU[j][i] / LU[i][i];
-                for (size_t k = i + 1; k < n; ++k) LU[j][k] = LU[j][k] - LU[j][i] * LU[i][k];
-            }
-        }
-        double det = numRowSwaps % 2 ? -1.0 : 1.0;
-        for (size_t i = 0; i < n; ++i) det = det * LU[i][i];
-        return det;
+        Rows LU = container;
+        return detail::runBest<detail::Determinant>(LU);
     }
 
     // Gauss-Jordan elimination with partial pivoting on [A | I].
     Matrix inverse() const {
         if (nrows != ncols) throw std::invalid_argument("Matrix must be square to invert.");
-        const size_t n = nrows;
-        Matrix A(*this);
-        Matrix I = identity(n);
-        auto& a = A.container;
-        auto& inv = I.container;
-        for (size_t i = 0; i < n; ++i) {
-            size_t pivot = i;
-            for (size_t j = i + 1; j < n; ++j)
-                if (std::fabs(a[j][i]) > std::fabs(a[pivot][i])) pivot = j;
-            if (std::fabs(a[pivot][i]) < EPS) throw std::runtime_error("Singular matrix");
-            std::swap(a[i], a[pivot]);
-            std::swap(inv[i], inv[pivot]);
-            const double pivotVal = a[i][i];
-            for (size_t j = 0; j < n; ++j) {
-                a[i][j] = a[i][j] / pivotVal;
-                inv[i][j] = inv[i][j] / pivotVal;
-            }
-            for (size_t k = 0; k < n; ++k) {
-                if (k == i) continue;
-                const double factor = a[k][i];
-                for (size_t j = 0; j < n; ++j) {
-                    a[k][j] = a[k][j] - a[i][j] * factor;
-                    inv[k][j] = inv[k][j] - inv[i][j] * factor;
-                }
-            }
-        }
+        Rows A = container;
+        Matrix I = identity(nrows);
+        detail::runBest<detail::Inverse>(A, I.container, EPS);
         return I;
     }
 
@@ -258,34 +233,26 @@ public:
             throw std::invalid_argument("Ill formed column. Should be of same size as the rest of the matrix");
         }
         if (idx > ncols) throw std::invalid_argument("Column index out of range");
-        Matrix result(*this);
-        for (size_t r = 0; r < nrows; ++r) result.container[r].insert(result.container[r].begin() + idx, col[r]);
-        ++result.ncols;
-        return result;
+        return spliced(idx, 1, [&](size_t r) { return &col[r]; });
     }
 
     Matrix insertCol(double colVal, size_t idx) const {
         if (idx > ncols) throw std::invalid_argument("Column index out of range");
-        return insertCol(std::vector<double>(nrows, colVal), idx);
+        return spliced(idx, 1, [&](size_t) { return &colVal; });
     }
 
     Matrix hStack(const Matrix& other) const {
         if (nrows != other.nrows) throw std::invalid_argument("Horizontal stack requires alignment of no. of rows");
-        Matrix result(*this);
-        for (size_t i = 0; i < other.nrows; ++i) {
-            const auto& extra = other.container[i];
-            result.container[i].insert(result.container[i].end(), extra.begin(), extra.end());
-        }
-        result.ncols += other.ncols;
-        return result;
+        return spliced(ncols, other.ncols, [&](size_t r) { return other.container[r].data(); });
     }
 
     Matrix vStack(const Matrix& other) const {
         if (ncols != other.ncols) throw std::invalid_argument("Vertical stack requires alignment of no. of cols");
-        Matrix result(*this);
-        result.container.insert(result.container.end(), other.container.begin(), other.container.end());
-        result.nrows += other.nrows;
-        return result;
+        Rows rows;
+        rows.reserve(nrows + other.nrows);
+        rows.insert(rows.end(), container.begin(), container.end());
+        rows.insert(rows.end(), other.container.begin(), other.container.end());
+        return Matrix(std::move(rows), Adopt{});
     }
 
     // Both ranges are inclusive: (first, last).
@@ -296,10 +263,11 @@ public:
             colStart > colEnd) {
             throw std::out_of_range("Slice indices are out of bounds or invalid.");
         }
-        std::vector<std::vector<double>> slice(rowEnd - rowStart + 1);
+        Rows slice;
+        slice.reserve(rowEnd - rowStart + 1);
         for (size_t i = rowStart; i <= rowEnd; ++i)
-            slice[i - rowStart].assign(container[i].begin() + colStart, container[i].begin() + colEnd + 1);
-        return Matrix(slice);
+            slice.emplace_back(container[i].begin() + colStart, container[i].begin() + colEnd + 1);
+        return Matrix(std::move(slice), Adopt{});
     }
 
     // Sequential sum from +0.0 of a 1 x K or K x 1 matrix.
@@ -336,6 +304,25 @@ public:
         }
         os << "]\n";
         return os;
+    }
+
+private:
+    // Every row with `count` elements from extra(r) inserted at column `at`,
+    // built at its final size in one pass.
+    template <class Extra>
+    Matrix spliced(size_t at, size_t count, Extra extra) const {
+        Rows rows;
+        rows.reserve(nrows);
+        for (size_t r = 0; r < nrows; ++r) {
+            const auto& src = container[r];
+            const double* inserted = extra(r);
+            auto& row = rows.emplace_back();
+            row.reserve(ncols + count);
+            row.insert(row.end(), src.begin(), src.begin() + at);
+            row.insert(row.end(), inserted, inserted + count);
+            row.insert(row.end(), src.begin() + at, src.end());
+        }
+        return Matrix(std::move(rows), Adopt{});
     }
 };
 

@@ -1,0 +1,69 @@
+// Determinant by LU factorisation with partial pivoting, blocked.
+//
+// Columns are factorised a panel at a time; the rows of U to the right of the
+// panel are then finished in step order and the trailing matrix receives the
+// panel's rank updates as one product. Every element still sees the updates
+// of steps 0, 1, 2, ... in turn, so the factors equal the unblocked ones.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "gemm.hpp"
+
+namespace tavrel::detail {
+
+template <class G>
+struct Determinant {
+    static constexpr size_t panelWidth = 64;
+    static constexpr double pivotThreshold = 1e-12;
+
+    // LU: a copy of the rows of a square matrix, factorised in place.
+    static TAVREL_INLINE double run(Rows& LU) {
+        const size_t n = LU.size();
+        int numRowSwaps = 0;
+        for (size_t p = 0; p < n; p += panelWidth) {
+            const size_t end = std::min(p + panelWidth, n);
+            for (size_t i = p; i < end; ++i) {
+                double maxVal = std::fabs(LU[i][i]);
+                size_t pivotRow = i;
+                for (size_t k = i + 1; k < n; ++k) {
+                    const double val = std::fabs(LU[k][i]);
+                    if (val > maxVal) {  // ties keep the earlier row; NaN never wins
+                        maxVal = val;
+                        pivotRow = k;
+                    }
+                }
+                if (maxVal < pivotThreshold) return 0.0;
+                if (pivotRow != i) {
+                    std::swap(LU[i], LU[pivotRow]);
+                    ++numRowSwaps;
+                }
+                const double* pivot = LU[i].data();
+                for (size_t j = i + 1; j < n; ++j) {
+                    double* row = LU[j].data();
+                    row[i] = row[i] / pivot[i];
+                    const double multiplier = row[i];
+                    for (size_t k = i + 1; k < end; ++k) row[k] = row[k] - multiplier * pivot[k];
+                }
+            }
+            if (end == n) break;
+            for (size_t r = p + 1; r < end; ++r) {
+                double* row = LU[r].data();
+                for (size_t i = p; i < r; ++i) {
+                    const double multiplier = row[i];
+                    const double* upper = LU[i].data();
+                    for (size_t k = end; k < n; ++k) row[k] = row[k] - multiplier * upper[k];
+                }
+            }
+            G::run(Fold::Subtract, n - end, n - end, end - p, ConstRows{LU.data() + end, p},
+                   ConstRows{LU.data() + p, end}, MutableRows{LU.data() + end, end});
+        }
+        double det = numRowSwaps % 2 ? -1.0 : 1.0;
+        for (size_t i = 0; i < n; ++i) det = det * LU[i][i];
+        return det;
+    }
+};
+
+}  // namespace tavrel::detail

@@ -1,0 +1,173 @@
+// Packed, register-blocked matrix product with a fixed order of operations.
+//
+// Every element of C receives its terms a[i][k] * b[k][j] one at a time in
+// ascending k, each product rounded and then added to (or subtracted from)
+// the running value, exactly as the plain triple loop does. Blocking over k
+// only stores and reloads the running value, which changes no bit.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "simd.hpp"
+
+namespace tavrel::detail {
+
+using Rows = std::vector<std::vector<double>>;
+
+// A window into a row container: element (i, j) is rows[i][col0 + j].
+template <class Row>
+struct RowWindow {
+    Row* rows;
+    size_t col0;
+    auto row(size_t i) const { return rows[i].data() + col0; }
+};
+using ConstRows = RowWindow<const std::vector<double>>;
+using MutableRows = RowWindow<std::vector<double>>;
+
+// Assign: c = ((+0.0 + t0) + t1) + ...   Subtract: c = ((c - t0) - t1) - ...
+enum class Fold { Assign, Subtract };
+
+struct AlignedFree {
+    void operator()(double* p) const { ::operator delete[](p, std::align_val_t(64)); }
+};
+using Buffer = std::unique_ptr<double[], AlignedFree>;
+
+inline Buffer allocateBuffer(size_t count) {
+    return Buffer(static_cast<double*>(::operator new[](count * sizeof(double), std::align_val_t(64))));
+}
+
+// MR rows by NV vectors of V form the register tile; KC, MC and NC size the
+// packed blocks of A (kept in L2) and B (one KC x NR panel kept in L1).
+template <class V, size_t MR, size_t NV, size_t KC, size_t MC, size_t NC>
+struct Gemm {
+    static constexpr size_t L = lanes<V>;
+    static constexpr size_t NR = NV * L;
+
+    static constexpr size_t roundUp(size_t x, size_t step) { return (x + step - 1) / step * step; }
+
+    // B[k0 .. k0+kc) x [j0 .. j0+nc) as panels of NR columns, k-major; short panels padded with zeros.
+    static TAVREL_INLINE void packB(ConstRows b, size_t k0, size_t kc, size_t j0, size_t nc, double* out) {
+        for (size_t jp = 0; jp < nc; jp += NR) {
+            const size_t width = std::min(NR, nc - jp);
+            double* panel = out + jp * kc;
+            for (size_t p = 0; p < kc; ++p) {
+                const double* src = b.row(k0 + p) + j0 + jp;
+                double* dst = panel + p * NR;
+                for (size_t j = 0; j < width; ++j) dst[j] = src[j];
+                for (size_t j = width; j < NR; ++j) dst[j] = 0.0;
+            }
+        }
+    }
+
+    // A[i0 .. i0+mc) x [k0 .. k0+kc) as panels of MR rows, k-major; short panels padded with zeros.
+    static TAVREL_INLINE void packA(ConstRows a, size_t i0, size_t mc, size_t k0, size_t kc, double* out) {
+        for (size_t ip = 0; ip < mc; ip += MR) {
+            const size_t height = std::min(MR, mc - ip);
+            double* panel = out + ip * kc;
+            for (size_t r = 0; r < height; ++r) {
+                const double* src = a.row(i0 + ip + r) + k0;
+                for (size_t p = 0; p < kc; ++p) panel[p * MR + r] = src[p];
+            }
+            for (size_t r = height; r < MR; ++r)
+                for (size_t p = 0; p < kc; ++p) panel[p * MR + r] = 0.0;
+        }
+    }
+
+    template <bool LoadC, bool Sub>
+    static TAVREL_INLINE void kernel(size_t kc, const double* a, const double* b, double* const* c) {
+        V acc[MR][NV];
+#pragma GCC unroll 16
+        for (size_t r = 0; r < MR; ++r)
+#pragma GCC unroll 8
+            for (size_t v = 0; v < NV; ++v) acc[r][v] = LoadC ? load<V>(c[r] + v * L) : V{};
+        for (size_t p = 0; p < kc; ++p) {
+            V bv[NV];
+#pragma GCC unroll 8
+            for (size_t v = 0; v < NV; ++v) bv[v] = load<V>(b + p * NR + v * L);
+#pragma GCC unroll 16
+            for (size_t r = 0; r < MR; ++r) {
+                const V ar = broadcast<V>(a[p * MR + r]);
+#pragma GCC unroll 8
+                for (size_t v = 0; v < NV; ++v) {
+                    const V term = ar * bv[v];
+                    acc[r][v] = Sub ? acc[r][v] - term : acc[r][v] + term;
+                }
+            }
+        }
+#pragma GCC unroll 16
+        for (size_t r = 0; r < MR; ++r)
+#pragma GCC unroll 8
+            for (size_t v = 0; v < NV; ++v) store<V>(c[r] + v * L, acc[r][v]);
+    }
+
+    // One MR x NR tile of C at (i, j); a partial tile goes through a scratch copy.
+    template <bool LoadC, bool Sub>
+    static TAVREL_INLINE void tile(size_t kc, const double* a, const double* b, MutableRows c, size_t i, size_t j,
+                                   size_t height, size_t width) {
+        double* rows[MR];
+        if (height == MR && width == NR) {
+            for (size_t r = 0; r < MR; ++r) rows[r] = c.row(i + r) + j;
+            kernel<LoadC, Sub>(kc, a, b, rows);
+            return;
+        }
+        alignas(64) double scratch[MR][NR] = {};
+        for (size_t r = 0; r < MR; ++r) rows[r] = scratch[r];
+        if (LoadC)
+            for (size_t r = 0; r < height; ++r)
+                for (size_t q = 0; q < width; ++q) scratch[r][q] = c.row(i + r)[j + q];
+        kernel<LoadC, Sub>(kc, a, b, rows);
+        for (size_t r = 0; r < height; ++r)
+            for (size_t q = 0; q < width; ++q) c.row(i + r)[j + q] = scratch[r][q];
+    }
+
+    template <bool Sub>
+    static TAVREL_INLINE void block(bool loadC, size_t kc, size_t mc, size_t nc, const double* packedA,
+                                    const double* packedB, MutableRows c, size_t i0, size_t j0) {
+        for (size_t jr = 0; jr < nc; jr += NR) {
+            const size_t width = std::min(NR, nc - jr);
+            for (size_t ir = 0; ir < mc; ir += MR) {
+                const size_t height = std::min(MR, mc - ir);
+                const double* a = packedA + ir * kc;
+                const double* b = packedB + jr * kc;
+                if (loadC)
+                    tile<true, Sub>(kc, a, b, c, i0 + ir, j0 + jr, height, width);
+                else
+                    tile<false, Sub>(kc, a, b, c, i0 + ir, j0 + jr, height, width);
+            }
+        }
+    }
+
+    // C (m x n) folded with A (m x k) times B (k x n).
+    static TAVREL_INLINE void run(Fold fold, size_t m, size_t n, size_t k, ConstRows a, ConstRows b, MutableRows c) {
+        if (m == 0 || n == 0 || k == 0) return;  // with k = 0 the caller's zeros already are the sums
+        const size_t kMax = std::min(KC, k);
+        const Buffer packedA = allocateBuffer(roundUp(std::min(MC, m), MR) * kMax);
+        const Buffer packedB = allocateBuffer(roundUp(std::min(NC, n), NR) * kMax);
+        for (size_t jc = 0; jc < n; jc += NC) {
+            const size_t nc = std::min(NC, n - jc);
+            for (size_t pc = 0; pc < k; pc += KC) {
+                const size_t kc = std::min(KC, k - pc);
+                packB(b, pc, kc, jc, nc, packedB.get());
+                for (size_t ic = 0; ic < m; ic += MC) {
+                    const size_t mc = std::min(MC, m - ic);
+                    packA(a, ic, mc, pc, kc, packedA.get());
+                    if (fold == Fold::Subtract)
+                        block<true>(true, kc, mc, nc, packedA.get(), packedB.get(), c, ic, jc);
+                    else
+                        block<false>(pc > 0, kc, mc, nc, packedA.get(), packedB.get(), c, ic, jc);
+                }
+            }
+        }
+    }
+};
+
+// The register tiles suit each instruction set's register file: 32 zmm, 16 ymm, 16 xmm.
+using GemmAvx512 = Gemm<Vec8, 8, 3, 128, 96, 1536>;
+using GemmAvx2 = Gemm<Vec4, 4, 3, 128, 96, 1536>;
+using GemmBaseline = Gemm<Vec2, 4, 2, 128, 96, 1536>;
+
+}  // namespace tavrel::detail

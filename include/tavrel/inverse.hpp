@@ -1,0 +1,87 @@
+// Inverse by Gauss-Jordan elimination with partial pivoting on [A | I], blocked.
+//
+// Steps are taken a panel of columns at a time. Within the panel each step
+// searches the pivot, swaps rows, normalises the pivot row and eliminates
+// every other row, but only over the panel's columns; the factor of each row
+// stays in the column it eliminated (that column is never read again). The
+// remaining columns of A and all columns of I then receive the panel's steps
+// in order: the panel's own rows step by step, every other row as one product
+// of its factors with the snapshots of the pivot rows. Each element sees the
+// same operations in the same order as in the unblocked elimination.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "gemm.hpp"
+
+namespace tavrel::detail {
+
+template <class G>
+struct Inverse {
+    static constexpr size_t panelWidth = 64;
+    static constexpr size_t chunkWidth = 512;  // columns per trailing update, bounds the snapshot buffer
+    // A: a copy of the square matrix (destroyed); I: the identity, becomes the inverse.
+    // A pivot below EPS in absolute value makes the matrix singular.
+    static TAVREL_INLINE void run(Rows& A, Rows& I, double EPS) {
+        const size_t n = A.size();
+        Rows snapshots(std::min(panelWidth, n), std::vector<double>(std::min(chunkWidth, n)));
+        for (size_t p = 0; p < n; p += panelWidth) {
+            const size_t end = std::min(p + panelWidth, n);
+            factorPanel(A, I, p, end, EPS);
+            for (size_t c0 = end; c0 < n; c0 += chunkWidth)
+                applyPanel(A, p, end, A, c0, std::min(c0 + chunkWidth, n), snapshots);
+            for (size_t c0 = 0; c0 < n; c0 += chunkWidth)
+                applyPanel(A, p, end, I, c0, std::min(c0 + chunkWidth, n), snapshots);
+        }
+    }
+
+    // Steps p .. end-1 over columns p .. end-1 of A; leaves pivots on the diagonal and factors beside it.
+    static TAVREL_INLINE void factorPanel(Rows& A, Rows& I, size_t p, size_t end, double EPS) {
+        const size_t n = A.size();
+        for (size_t i = p; i < end; ++i) {
+            size_t pivot = i;
+            for (size_t j = i + 1; j < n; ++j)
+                if (std::fabs(A[j][i]) > std::fabs(A[pivot][i])) pivot = j;  // ties keep the earlier row
+            if (std::fabs(A[pivot][i]) < EPS) throw std::runtime_error("Singular matrix");
+            std::swap(A[i], A[pivot]);
+            std::swap(I[i], I[pivot]);
+            double* pivotRow = A[i].data();
+            const double pivotVal = pivotRow[i];
+            for (size_t j = i + 1; j < end; ++j) pivotRow[j] = pivotRow[j] / pivotVal;
+            for (size_t k = 0; k < n; ++k) {
+                if (k == i) continue;
+                double* row = A[k].data();
+                const double factor = row[i];
+                for (size_t j = i + 1; j < end; ++j) row[j] = row[j] - pivotRow[j] * factor;
+            }
+        }
+    }
+
+    // Steps p .. end-1 over columns c0 .. c1-1 of X (A's trailing columns or I).
+    static TAVREL_INLINE void applyPanel(const Rows& A, size_t p, size_t end, Rows& X, size_t c0, size_t c1,
+                                         Rows& snapshots) {
+        const size_t n = A.size(), width = c1 - c0;
+        for (size_t i = p; i < end; ++i) {
+            double* pivotRow = X[i].data() + c0;
+            const double pivotVal = A[i][i];
+            double* snapshot = snapshots[i - p].data();
+            for (size_t j = 0; j < width; ++j) snapshot[j] = pivotRow[j] = pivotRow[j] / pivotVal;
+            for (size_t q = p; q < end; ++q) {
+                if (q == i) continue;
+                double* row = X[q].data() + c0;
+                const double factor = A[q][i];
+                for (size_t j = 0; j < width; ++j) row[j] = row[j] - snapshot[j] * factor;
+            }
+        }
+        const ConstRows pivotRows{snapshots.data(), 0};
+        G::run(Fold::Subtract, p, width, end - p, ConstRows{A.data(), p}, pivotRows, MutableRows{X.data(), c0});
+        G::run(Fold::Subtract, n - end, width, end - p, ConstRows{A.data() + end, p}, pivotRows,
+               MutableRows{X.data() + end, c0});
+    }
+};
+
+}  // namespace tavrel::detail

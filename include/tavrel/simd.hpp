@@ -1,0 +1,79 @@
+// SIMD building blocks for the kernels and the choice of instruction set.
+//
+// Kernels are templates over a vector type and are force-inlined into one
+// small entry function per instruction set, which carries the matching
+// `target` attribute. The wider sets are chosen at run time, so a build for
+// baseline x86-64 still uses AVX2 or AVX-512 where the CPU has them.
+//
+// Vector arithmetic here is element-wise multiply and add or subtract, each
+// rounded on its own (-ffp-contract=off): a lane computes exactly what the
+// scalar loop computes.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define TAVREL_X86_DISPATCH 1
+#define TAVREL_TARGET(isa) __attribute__((target(isa)))
+#else
+#define TAVREL_X86_DISPATCH 0
+#define TAVREL_TARGET(isa)
+#endif
+
+// Kernels must be compiled inside the entry function that carries the target.
+#define TAVREL_INLINE inline __attribute__((always_inline))
+
+// Passing wide vectors between functions compiled for other targets would
+// change the ABI; these helpers are always inlined, so it never happens.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace tavrel::detail {
+
+typedef double Vec2 __attribute__((vector_size(16)));
+typedef double Vec4 __attribute__((vector_size(32)));
+typedef double Vec8 __attribute__((vector_size(64)));
+
+template <class V>
+constexpr size_t lanes = sizeof(V) / sizeof(double);
+
+template <class V>
+TAVREL_INLINE V load(const double* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class V>
+TAVREL_INLINE void store(double* p, V v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+template <class V>
+TAVREL_INLINE V broadcast(double x) {
+    V v;
+    for (size_t i = 0; i < lanes<V>; ++i) v[i] = x;  // not V{} + x: that turns -0.0 into +0.0
+    return v;
+}
+
+#pragma GCC diagnostic pop
+
+enum class Isa { Baseline, Avx2, Avx512 };
+
+// The widest instruction set this CPU offers, detected once.
+inline Isa bestIsa() {
+#if TAVREL_X86_DISPATCH
+    static const Isa isa = [] {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512f")) return Isa::Avx512;
+        if (__builtin_cpu_supports("avx2")) return Isa::Avx2;
+        return Isa::Baseline;
+    }();
+    return isa;
+#else
+    return Isa::Baseline;
+#endif
+}
+
+}  // namespace tavrel::detail

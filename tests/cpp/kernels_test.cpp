@@ -1,0 +1,266 @@
+// The blocked, vectorised kernels against plain loops in the stated orders,
+// bit for bit, on every instruction set this CPU can run, at sizes that cross
+// every tile, panel and block boundary.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tavrel/determinant.hpp"
+#include "tavrel/dispatch.hpp"
+#include "tavrel/inverse.hpp"
+#include "tavrel/product.hpp"
+
+using tavrel::detail::Rows;
+namespace detail = tavrel::detail;
+
+namespace {
+
+// ---- Plain reference loops ------------------------------------------------
+
+Rows referenceProduct(const Rows& a, const Rows& b) {
+    const size_t m = a.size(), k = b.size(), n = b[0].size();
+    Rows c(m, std::vector<double>(n, 0.0));
+    for (size_t i = 0; i < m; ++i)
+        for (size_t j = 0; j < n; ++j) {
+            double sum = 0.0;
+            for (size_t p = 0; p < k; ++p) sum = sum + a[i][p] * b[p][j];
+            c[i][j] = sum;
+        }
+    return c;
+}
+
+double referenceDeterminant(Rows LU) {
+    const size_t n = LU.size();
+    int swaps = 0;
+    for (size_t i = 0; i < n; ++i) {
+        double maxVal = std::fabs(LU[i][i]);
+        size_t pivotRow = i;
+        for (size_t k = i + 1; k < n; ++k)
+            if (std::fabs(LU[k][i]) > maxVal) {
+                maxVal = std::fabs(LU[k][i]);
+                pivotRow = k;
+            }
+        if (maxVal < 1e-12) return 0.0;
+        if (pivotRow != i) {
+            std::swap(LU[i], LU[pivotRow]);
+            ++swaps;
+        }
+        for (size_t j = i + 1; j < n; ++j) {
+            LU[j][i] = LU[j][i] / LU[i][i];
+            for (size_t k = i + 1; k < n; ++k) LU[j][k] = LU[j][k] - LU[j][i] * LU[i][k];
+        }
+    }
+    double det = swaps % 2 ? -1.0 : 1.0;
+    for (size_t i = 0; i < n; ++i) det = det * LU[i][i];
+    return det;
+}
+
+Rows referenceInverse(Rows A) {
+    const size_t n = A.size();
+    Rows I(n, std::vector<double>(n, 0.0));
+    for (size_t i = 0; i < n; ++i) I[i][i] = 1.0;
+    for (size_t i = 0; i < n; ++i) {
+        size_t pivot = i;
+        for (size_t j = i + 1; j < n; ++j)
+            if (std::fabs(A[j][i]) > std::fabs(A[pivot][i])) pivot = j;
+        if (std::fabs(A[pivot][i]) < 1e-9) throw std::runtime_error("Singular matrix");
+        std::swap(A[i], A[pivot]);
+        std::swap(I[i], I[pivot]);
+        const double pivotVal = A[i][i];
+        for (size_t j = 0; j < n; ++j) {
+            A[i][j] = A[i][j] / pivotVal;
+            I[i][j] = I[i][j] / pivotVal;
+        }
+        for (size_t k = 0; k < n; ++k) {
+            if (k == i) continue;
+            const double factor = A[k][i];
+            for (size_t j = 0; j < n; ++j) {
+                A[k][j] = A[k][j] - A[i][j] * factor;
+                I[k][j] = I[k][j] - I[i][j] * factor;
+            }
+        }
+    }
+    return I;
+}
+
+// ---- Inputs and comparison ------------------------------------------------
+
+enum class Fill { Uniform, SmallIntegers, SpecialValues };
+
+Rows randomRows(size_t m, size_t n, Fill fill, std::mt19937_64& rng) {
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    std::uniform_int_distribution<int> small(-3, 3), pick(0, 31);
+    const double specials[] = {0.0, -0.0, 1e-300, -1e300, 5e-324, std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN()};
+    Rows rows(m, std::vector<double>(n));
+    for (auto& row : rows)
+        for (double& x : row) {
+            switch (fill) {
+                case Fill::Uniform: x = uniform(rng); break;
+                case Fill::SmallIntegers: x = small(rng); break;  // many zeros, signed zeros and pivot ties
+                case Fill::SpecialValues: {
+                    const int k = pick(rng);
+                    x = k < 7 ? specials[k] : uniform(rng);
+                    break;
+                }
+            }
+        }
+    return rows;
+}
+
+uint64_t bits(double x) {
+    if (std::isnan(x)) return 0x7ff8000000000000;  // NaN compared by NaN-ness only
+    uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+void expectSameBits(const Rows& expected, const Rows& actual) {
+    ASSERT_EQ(expected.size(), actual.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(expected[i].size(), actual[i].size());
+        for (size_t j = 0; j < expected[i].size(); ++j)
+            ASSERT_EQ(bits(expected[i][j]), bits(actual[i][j])) << "at (" << i << ", " << j << ")";
+    }
+}
+
+// ---- The instruction sets to try -------------------------------------------
+
+struct IsaCase {
+    std::string name;
+    bool available;
+    Rows (*product)(const Rows&, const Rows&);
+    double (*determinant)(Rows);
+    Rows (*inverse)(Rows);
+};
+
+template <class Runner>
+IsaCase isaCase(std::string name, bool available) {
+    return IsaCase{
+        std::move(name),
+        available,
+        [](const Rows& a, const Rows& b) {
+            Rows c(a.size(), std::vector<double>(b[0].size(), 0.0));
+            Runner::template run<detail::Product>(a, b, c);
+            return c;
+        },
+        [](Rows lu) { return Runner::template run<detail::Determinant>(lu); },
+        [](Rows a) {
+            Rows inv(a.size(), std::vector<double>(a.size(), 0.0));
+            for (size_t i = 0; i < a.size(); ++i) inv[i][i] = 1.0;
+            Runner::template run<detail::Inverse>(a, inv, 1e-9);
+            return inv;
+        },
+    };
+}
+
+struct OnAvx512 {
+    template <template <class> class Algorithm, class... Args>
+    static decltype(auto) run(Args&&... args) { return detail::runAvx512<Algorithm>(args...); }
+};
+struct OnAvx2 {
+    template <template <class> class Algorithm, class... Args>
+    static decltype(auto) run(Args&&... args) { return detail::runAvx2<Algorithm>(args...); }
+};
+struct OnBaseline {
+    template <template <class> class Algorithm, class... Args>
+    static decltype(auto) run(Args&&... args) { return detail::runBaseline<Algorithm>(args...); }
+};
+
+std::vector<IsaCase> isaCases() {
+    const auto best = detail::bestIsa();
+    return {
+        isaCase<OnAvx512>("avx512", best == detail::Isa::Avx512),
+        isaCase<OnAvx2>("avx2", best != detail::Isa::Baseline),
+        isaCase<OnBaseline>("baseline", true),
+    };
+}
+
+const size_t sizes[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 63, 64, 65, 127, 129, 255, 257, 300};
+
+}  // namespace
+
+class Kernels : public ::testing::TestWithParam<IsaCase> {
+protected:
+    void SetUp() override {
+        if (!GetParam().available) GTEST_SKIP() << GetParam().name << " is not supported by this CPU";
+    }
+    std::mt19937_64 rng{20261215};
+};
+
+TEST_P(Kernels, ProductMatchesTheTripleLoop) {
+    for (Fill fill : {Fill::Uniform, Fill::SmallIntegers, Fill::SpecialValues})
+        for (size_t n : sizes) {
+            SCOPED_TRACE("n = " + std::to_string(n));
+            const Rows a = randomRows(n, n, fill, rng), b = randomRows(n, n, fill, rng);
+            expectSameBits(referenceProduct(a, b), GetParam().product(a, b));
+        }
+    // Rectangular shapes, including ones far from any tile multiple.
+    const size_t shapes[][3] = {{1, 300, 1}, {300, 1, 300}, {129, 257, 33}, {17, 130, 1537}, {97, 7, 65}};
+    for (const auto& s : shapes) {
+        const Rows a = randomRows(s[0], s[1], Fill::Uniform, rng), b = randomRows(s[1], s[2], Fill::Uniform, rng);
+        expectSameBits(referenceProduct(a, b), GetParam().product(a, b));
+    }
+}
+
+TEST_P(Kernels, ProductStartsEverySumFromPositiveZero) {
+    const Rows a(40, std::vector<double>(40, -0.0)), b(40, std::vector<double>(40, 1.0));
+    for (const auto& row : GetParam().product(a, b))
+        for (double x : row) ASSERT_FALSE(std::signbit(x));
+}
+
+TEST_P(Kernels, DeterminantMatchesTheUnblockedFactorisation) {
+    for (Fill fill : {Fill::Uniform, Fill::SmallIntegers})
+        for (size_t n : sizes) {
+            SCOPED_TRACE("n = " + std::to_string(n));
+            Rows a = randomRows(n, n, fill, rng);
+            if (fill == Fill::Uniform)
+                for (size_t i = 0; i < n; ++i) a[i][i] += 4.0;  // keep it far from singular
+            const double expected = referenceDeterminant(a);
+            ASSERT_EQ(bits(expected), bits(GetParam().determinant(a)));
+        }
+}
+
+TEST_P(Kernels, DeterminantStopsAtATinyPivotInALaterPanel) {
+    Rows a = randomRows(150, 150, Fill::Uniform, rng);
+    for (size_t j = 0; j < 150; ++j) a[149][j] = a[3][j];  // singular: the last pivot vanishes
+    EXPECT_EQ(bits(referenceDeterminant(a)), bits(GetParam().determinant(a)));
+    EXPECT_EQ(bits(0.0), bits(GetParam().determinant(a)));
+}
+
+TEST_P(Kernels, InverseMatchesTheUnblockedElimination) {
+    for (Fill fill : {Fill::Uniform, Fill::SmallIntegers})
+        for (size_t n : sizes) {
+            SCOPED_TRACE("n = " + std::to_string(n));
+            Rows a = randomRows(n, n, fill, rng);
+            for (size_t i = 0; i < n; ++i) a[i][i] += fill == Fill::Uniform ? 4.0 : 16.0;
+            expectSameBits(referenceInverse(a), GetParam().inverse(a));
+        }
+}
+
+TEST_P(Kernels, InverseKeepsTheSignsOfZerosAndNonFiniteValues) {
+    // Negative pivots make -0.0 in the identity part; a huge entry overflows to inf and then NaN.
+    Rows a = randomRows(70, 70, Fill::SmallIntegers, rng);
+    for (size_t i = 0; i < 70; ++i) a[i][i] = -20.0 - i;
+    a[5][60] = 1e308;
+    a[66][2] = -1e308;
+    expectSameBits(referenceInverse(a), GetParam().inverse(a));
+}
+
+TEST_P(Kernels, InverseRefusesASingularMatrixInALaterPanel) {
+    Rows a = randomRows(150, 150, Fill::Uniform, rng);
+    for (size_t i = 0; i < 150; ++i) a[i][i] += 4.0;
+    a[140] = a[20];
+    EXPECT_THROW(referenceInverse(a), std::runtime_error);
+    EXPECT_THROW(GetParam().inverse(a), std::runtime_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, Kernels, ::testing::ValuesIn(isaCases()),
+                         [](const auto& info) { return info.param.name; });
