@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "fast_paths.hpp"
 #include "tavrel.hpp"
 
 // Symbols that only Python 3.13 exports are referenced weakly, so an older
@@ -59,7 +60,8 @@ std::string repr(const Matrix& m) {
 PYBIND11_MODULE(tavrelPy, m) {
     m.doc() = "Python bindings for tavrel library";
 
-    py::class_<Matrix>(m, "Matrix")
+    py::class_<Matrix> matrixClass(m, "Matrix");
+    matrixClass
         .def(py::init<const std::vector<std::vector<double>>&>(), py::arg("container"),
              "Construct a Matrix from a 2D vector.")
         .def(py::init<size_t, size_t, double>(), py::arg("rows"), py::arg("cols"),
@@ -98,4 +100,6 @@ PYBIND11_MODULE(tavrelPy, m) {
         .def(py::self == py::self)
         .def("__str__", &str)
         .def("__repr__", &repr);
+
+    fastpaths::install(matrixClass);
 }

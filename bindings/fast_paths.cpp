@@ -1,0 +1,243 @@
+#include "fast_paths.hpp"
+
+#include <new>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace py = pybind11;
+using tavrel::Matrix;
+
+// The instance layout read below is pybind11's own; it is checked against
+// the version it was written for.
+static_assert(PYBIND11_VERSION_MAJOR == 2 && PYBIND11_VERSION_MINOR == 13 && PYBIND11_VERSION_PATCH == 6,
+              "fast paths rely on pybind11 2.13.6's instance layout");
+
+namespace fastpaths {
+namespace {
+
+PyTypeObject* matrixType;
+py::detail::type_info* matrixInfo;
+initproc registeredInit;
+binaryfunc registeredGetItem;
+objobjargproc registeredSetItem;
+richcmpfunc registeredCompare;
+
+// The native matrix inside an initialised object of exactly this class.
+Matrix* matrixOf(PyObject* obj) {
+    if (Py_TYPE(obj) != matrixType) return nullptr;
+    auto* inst = reinterpret_cast<py::detail::instance*>(obj);
+    if (!inst->simple_layout || !inst->simple_holder_constructed) return nullptr;
+    return static_cast<Matrix*>(inst->simple_value_holder[0]);
+}
+
+// A new Python object owning `m`, set up as pybind11 sets up a moved result.
+PyObject* wrap(Matrix&& m) {
+    PyObject* obj = py::detail::make_new_instance(matrixType);
+    if (obj == nullptr) return nullptr;
+    auto* inst = reinterpret_cast<py::detail::instance*>(obj);
+    inst->simple_value_holder[0] = new (std::nothrow) Matrix(std::move(m));
+    if (inst->simple_value_holder[0] == nullptr) {
+        Py_DECREF(obj);
+        return PyErr_NoMemory();
+    }
+    inst->owned = true;
+    matrixInfo->init_instance(inst, nullptr);
+    return obj;
+}
+
+// A float, or an int that converts to a double, as the registered functions convert them.
+bool exactNumber(PyObject* obj, double& value) {
+    if (PyFloat_CheckExact(obj)) {
+        value = PyFloat_AS_DOUBLE(obj);
+        return true;
+    }
+    if (PyLong_CheckExact(obj)) {
+        value = PyLong_AsDouble(obj);
+        if (value == -1.0 && PyErr_Occurred()) {
+            PyErr_Clear();
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool exactIndex(PyObject* obj, size_t& index) {
+    if (!PyLong_CheckExact(obj)) return false;
+    index = PyLong_AsSize_t(obj);
+    if (index == static_cast<size_t>(-1) && PyErr_Occurred()) {
+        PyErr_Clear();
+        return false;
+    }
+    return true;
+}
+
+// The (row, col) of an exact tuple of two ints within the matrix.
+bool exactElement(const Matrix& m, PyObject* key, size_t& row, size_t& col) {
+    if (!PyTuple_CheckExact(key) || PyTuple_GET_SIZE(key) != 2) return false;
+    if (!exactIndex(PyTuple_GET_ITEM(key, 0), row) || !exactIndex(PyTuple_GET_ITEM(key, 1), col)) return false;
+    const auto [nrows, ncols] = m.shape();
+    return row < nrows && col < ncols;
+}
+
+bool exactSequence(PyObject* obj) { return PyList_CheckExact(obj) || PyTuple_CheckExact(obj); }
+
+// Rows from an exact list or tuple of exact lists or tuples of numbers.
+bool exactRows(PyObject* obj, std::vector<std::vector<double>>& rows) {
+    if (!exactSequence(obj)) return false;
+    const Py_ssize_t nrows = PySequence_Fast_GET_SIZE(obj);
+    PyObject** items = PySequence_Fast_ITEMS(obj);
+    rows.resize(static_cast<size_t>(nrows));
+    for (Py_ssize_t i = 0; i < nrows; ++i) {
+        PyObject* row = items[i];
+        if (!exactSequence(row)) return false;
+        const Py_ssize_t ncols = PySequence_Fast_GET_SIZE(row);
+        PyObject** values = PySequence_Fast_ITEMS(row);
+        auto& out = rows[static_cast<size_t>(i)];
+        out.resize(static_cast<size_t>(ncols));
+        for (Py_ssize_t j = 0; j < ncols; ++j)
+            if (!exactNumber(values[j], out[static_cast<size_t>(j)])) return false;
+    }
+    return true;
+}
+
+// The matrix `make` computes, or nothing when it throws: the call then goes
+// to the registered function, which repeats it and reports the error.
+template <class Make>
+std::optional<Matrix> attempt(Make make) {
+    try {
+        return make();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// What the interpreter's generic slot does for a class whose operator
+// methods are Python-visible functions: the left operand's method, or the
+// reflected method of the right operand.
+PyObject* registeredBinary(PyObject* a, PyObject* b, PyObject* method, PyObject* reflected) {
+    if (Py_TYPE(a) == matrixType) {
+        PyObject* args[] = {a, b};
+        return PyObject_VectorcallMethod(method, args, 2, nullptr);
+    }
+    if (reflected != nullptr && Py_TYPE(b) == matrixType) {
+        PyObject* args[] = {b, a};
+        return PyObject_VectorcallMethod(reflected, args, 2, nullptr);
+    }
+    Py_RETURN_NOTIMPLEMENTED;
+}
+
+struct Names {
+    PyObject *add, *radd, *sub, *rsub, *mul, *rmul, *truediv;
+} names;
+
+int fastInit(PyObject* self, PyObject* args, PyObject* kwargs) {
+    auto* inst = reinterpret_cast<py::detail::instance*>(self);
+    std::vector<std::vector<double>> rows;
+    if (Py_TYPE(self) == matrixType && inst->simple_layout && !inst->simple_instance_registered &&
+        (kwargs == nullptr || PyDict_GET_SIZE(kwargs) == 0) && PyTuple_GET_SIZE(args) == 1 &&
+        exactRows(PyTuple_GET_ITEM(args, 0), rows)) {
+        try {
+            inst->simple_value_holder[0] = new Matrix(rows);
+            matrixInfo->init_instance(inst, nullptr);
+            return 0;
+        } catch (...) {
+        }
+    }
+    return registeredInit(self, args, kwargs);
+}
+
+PyObject* fastGetItem(PyObject* self, PyObject* key) {
+    size_t row, col;
+    if (Matrix* m = matrixOf(self); m && exactElement(*m, key, row, col)) return PyFloat_FromDouble((*m)(row, col));
+    return registeredGetItem(self, key);
+}
+
+int fastSetItem(PyObject* self, PyObject* key, PyObject* value) {
+    size_t row, col;
+    double x;
+    if (Matrix* m = matrixOf(self); m && value && exactNumber(value, x) && exactElement(*m, key, row, col)) {
+        (*m)(row, col) = x;
+        return 0;
+    }
+    return registeredSetItem(self, key, value);
+}
+
+PyObject* fastCompare(PyObject* a, PyObject* b, int op) {
+    const Matrix* x = matrixOf(a);
+    const Matrix* y = matrixOf(b);
+    if (x && y && (op == Py_EQ || op == Py_NE)) return PyBool_FromLong((*x == *y) == (op == Py_EQ));
+    return registeredCompare(a, b, op);
+}
+
+// The three forms of +, - and *: matrix with matrix, matrix with scalar, scalar with matrix.
+template <class MatrixOp, class ScalarOp, class ReflectedOp>
+PyObject* fastArithmetic(PyObject* a, PyObject* b, MatrixOp matrixOp, ScalarOp scalarOp, ReflectedOp reflectedOp,
+                         PyObject* method, PyObject* reflected) {
+    const Matrix* x = matrixOf(a);
+    const Matrix* y = matrixOf(b);
+    double s;
+    std::optional<Matrix> result;
+    if (x && y)
+        result = attempt([&] { return matrixOp(*x, *y); });
+    else if (x && exactNumber(b, s))
+        result = attempt([&] { return scalarOp(*x, s); });
+    else if (y && exactNumber(a, s))
+        result = attempt([&] { return reflectedOp(s, *y); });
+    return result ? wrap(std::move(*result)) : registeredBinary(a, b, method, reflected);
+}
+
+PyObject* fastAdd(PyObject* a, PyObject* b) {
+    return fastArithmetic(
+        a, b, [](const Matrix& x, const Matrix& y) { return x + y; }, [](const Matrix& x, double s) { return x + s; },
+        [](double s, const Matrix& y) { return s + y; }, names.add, names.radd);
+}
+
+PyObject* fastSubtract(PyObject* a, PyObject* b) {
+    return fastArithmetic(
+        a, b, [](const Matrix& x, const Matrix& y) { return x - y; }, [](const Matrix& x, double s) { return x - s; },
+        [](double s, const Matrix& y) { return s - y; }, names.sub, names.rsub);
+}
+
+PyObject* fastMultiply(PyObject* a, PyObject* b) {
+    return fastArithmetic(
+        a, b, [](const Matrix& x, const Matrix& y) { return x * y; }, [](const Matrix& x, double s) { return x * s; },
+        [](double s, const Matrix& y) { return s * y; }, names.mul, names.rmul);
+}
+
+PyObject* fastTrueDivide(PyObject* a, PyObject* b) {
+    const Matrix* x = matrixOf(a);
+    double s;
+    std::optional<Matrix> result;
+    if (x && exactNumber(b, s)) result = attempt([&] { return *x / s; });
+    return result ? wrap(std::move(*result)) : registeredBinary(a, b, names.truediv, nullptr);
+}
+
+PyObject* intern(const char* name) {
+    PyObject* s = PyUnicode_InternFromString(name);
+    if (s == nullptr) throw py::error_already_set();
+    return s;
+}
+
+}  // namespace
+
+void install(py::class_<Matrix>& matrixClass) {
+    matrixType = reinterpret_cast<PyTypeObject*>(matrixClass.ptr());
+    matrixInfo = py::detail::get_type_info(typeid(Matrix));
+    names = {intern("__add__"), intern("__radd__"), intern("__sub__"), intern("__rsub__"),
+             intern("__mul__"), intern("__rmul__"), intern("__truediv__")};
+
+    registeredInit = std::exchange(matrixType->tp_init, fastInit);
+    registeredGetItem = std::exchange(matrixType->tp_as_mapping->mp_subscript, fastGetItem);
+    registeredSetItem = std::exchange(matrixType->tp_as_mapping->mp_ass_subscript, fastSetItem);
+    registeredCompare = std::exchange(matrixType->tp_richcompare, fastCompare);
+    PyNumberMethods* number = matrixType->tp_as_number;
+    number->nb_add = fastAdd;
+    number->nb_subtract = fastSubtract;
+    number->nb_multiply = fastMultiply;
+    number->nb_true_divide = fastTrueDivide;
+    PyType_Modified(matrixType);
+}
+
+}  // namespace fastpaths
