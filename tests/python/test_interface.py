@@ -19,6 +19,9 @@ def overloaded(name, *overloads):
     return "".join(parts)
 
 
+# The two overloads of __add__, __sub__ and __mul__: a matrix operand, then a scalar.
+MATRIX_OR_SCALAR = [(f"(self: {M}, arg0: {M}) -> {M}", None), (f"(self: {M}, arg0: float) -> {M}", None)]
+
 # Every registered name with its __doc__, in registration order.
 DOCS = {
     "__init__": overloaded(
@@ -59,11 +62,11 @@ DOCS = {
     "__getitem__": single("__getitem__", f"(self: {M}, arg0: tuple) -> float"),
     "__setitem__": single("__setitem__", f"(self: {M}, arg0: tuple, arg1: float) -> None"),
     "__pow__": single("__pow__", f"(self: {M}, arg0: float) -> {M}"),
-    "__add__": overloaded("__add__", (f"(self: {M}, arg0: {M}) -> {M}", None), (f"(self: {M}, arg0: float) -> {M}", None)),
+    "__add__": overloaded("__add__", *MATRIX_OR_SCALAR),
     "__radd__": single("__radd__", f"(self: {M}, arg0: float) -> {M}"),
-    "__sub__": overloaded("__sub__", (f"(self: {M}, arg0: {M}) -> {M}", None), (f"(self: {M}, arg0: float) -> {M}", None)),
+    "__sub__": overloaded("__sub__", *MATRIX_OR_SCALAR),
     "__rsub__": single("__rsub__", f"(self: {M}, arg0: float) -> {M}"),
-    "__mul__": overloaded("__mul__", (f"(self: {M}, arg0: {M}) -> {M}", None), (f"(self: {M}, arg0: float) -> {M}", None)),
+    "__mul__": overloaded("__mul__", *MATRIX_OR_SCALAR),
     "__rmul__": single("__rmul__", f"(self: {M}, arg0: float) -> {M}"),
     "__truediv__": single("__truediv__", f"(self: {M}, arg0: float) -> {M}"),
     "__eq__": single("__eq__", f"(self: {M}, arg0: {M}) -> bool"),
