@@ -63,7 +63,10 @@ def div_scalar(a, s):
 
 
 def matmul(a, b):
-    """Each element one running sum from +0.0 over k ascending."""
+    """Each element one running sum from +0.0 over k ascending.
+
+    Not sum(): since Python 3.12 it compensates float sums and so rounds differently.
+    """
     columns = list(zip(*b))
     result = []
     for row in a:
