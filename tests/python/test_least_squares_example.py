@@ -1,7 +1,7 @@
 """examples/least_squares.py prints exactly what the reference orders give."""
 
-import importlib.util
 import pathlib
+import runpy
 import subprocess
 import sys
 
@@ -11,10 +11,7 @@ EXAMPLE = pathlib.Path(__file__).resolve().parents[2] / "examples" / "least_squa
 
 
 def measurements():
-    spec = importlib.util.spec_from_file_location("least_squares", EXAMPLE)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module.MEASUREMENTS
+    return runpy.run_path(str(EXAMPLE))["MEASUREMENTS"]
 
 
 def reference_fit(points):
