@@ -7,9 +7,9 @@
 #include <string>
 
 #include "tavrel.hpp"
+#include "test_support.hpp"
 
 using tavrel::Matrix;
-using Rows = std::vector<std::vector<double>>;
 
 namespace {
 
@@ -17,16 +17,6 @@ std::string text(const Matrix& m) {
     std::ostringstream os;
     os << m;
     return os.str();
-}
-
-template <typename F>
-std::string messageOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no exception>";
 }
 
 }  // namespace

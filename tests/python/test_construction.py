@@ -1,15 +1,11 @@
 import pytest
 
+from matrix_helpers import elements
 from tavrelPy import Matrix
 
 EMPTY = "Matrix is empty. Expected `const std::vector<std::vector<double>>& container`"
 RAGGED = "Inconsistent row sizes in matrix"
 ZERO_SIZE = "Matrix dimensions must be greater than 0."
-
-
-def elements(m):
-    rows, cols = m.shape()
-    return [[m[i, j] for j in range(cols)] for i in range(rows)]
 
 
 @pytest.mark.parametrize(

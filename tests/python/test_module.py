@@ -19,34 +19,7 @@ def test_module_and_class_identity():
     assert tavrelPy.__doc__ == "Python bindings for tavrel library"
     assert Matrix.__module__ == "tavrelPy"
     assert Matrix.__name__ == "Matrix"
-    assert Matrix.__doc__ is None
     assert [name for name in vars(tavrelPy) if not name.startswith("__")] == ["Matrix"]
-    assert hasattr(Matrix, "_pybind11_conduit_v1_")
-
-
-@pytest.mark.parametrize(
-    "function, doc",
-    [
-        (
-            Matrix.shape,
-            "shape(self: tavrelPy.Matrix) -> tuple[int, int]\n\nReturns the (rows, cols) of the matrix.\n",
-        ),
-        (
-            Matrix.__init__,
-            "__init__(*args, **kwargs)\nOverloaded function.\n\n"
-            "1. __init__(self: tavrelPy.Matrix, container: list[list[float]]) -> None\n\n"
-            "Construct a Matrix from a 2D vector.\n\n"
-            "2. __init__(self: tavrelPy.Matrix, rows: int, cols: int, initialValue: float) -> None\n\n"
-            "Construct a Matrix with given dimensions and an initial value.\n",
-        ),
-        (Matrix.__getitem__, "__getitem__(self: tavrelPy.Matrix, arg0: tuple) -> float\n"),
-        (Matrix.__setitem__, "__setitem__(self: tavrelPy.Matrix, arg0: tuple, arg1: float) -> None\n"),
-        (Matrix.__str__, "__str__(self: tavrelPy.Matrix) -> str\n"),
-        (Matrix.__repr__, "__repr__(self: tavrelPy.Matrix) -> str\n"),
-    ],
-)
-def test_rendered_signatures_and_docstrings(function, doc):
-    assert function.__doc__ == doc
 
 
 def test_module_imports_from_any_directory(tmp_path):

@@ -1,0 +1,17 @@
+"""Small helpers shared by the Python tests."""
+
+
+def elements(m):
+    """Every element of `m`, row by row, read through m[row, col]."""
+    rows, cols = m.shape()
+    return [[m[i, j] for j in range(cols)] for i in range(rows)]
+
+
+def bits(rows):
+    """Nested rows of numbers as exact hex texts: tells -0.0 from 0.0, and NaN equals NaN."""
+    return [[float(x).hex() for x in row] for row in rows]
+
+
+def snapshot(m):
+    """Shape and exact elements of `m`, for checking that a call left it alone."""
+    return m.shape(), bits(elements(m))
