@@ -1,7 +1,9 @@
 #include "fast_paths.hpp"
 
+#include <memory>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -31,18 +33,27 @@ Matrix* matrixOf(PyObject* obj) {
     return static_cast<Matrix*>(inst->simple_value_holder[0]);
 }
 
-// A new Python object owning `m`, set up as pybind11 sets up a moved result.
+// Hands `value` to a fresh instance as pybind11's constructors and moved
+// results do: registered, and owned by the default holder.
+void adopt(py::detail::instance* inst, Matrix* value) {
+    auto v_h = inst->get_value_and_holder(matrixInfo);
+    v_h.value_ptr() = value;
+    py::detail::register_instance(inst, value, matrixInfo);
+    v_h.set_instance_registered();
+    new (std::addressof(v_h.holder<std::unique_ptr<Matrix>>())) std::unique_ptr<Matrix>(value);
+    v_h.set_holder_constructed();
+}
+
+// A new Python object owning `m`.
 PyObject* wrap(Matrix&& m) {
     PyObject* obj = py::detail::make_new_instance(matrixType);
     if (obj == nullptr) return nullptr;
-    auto* inst = reinterpret_cast<py::detail::instance*>(obj);
-    inst->simple_value_holder[0] = new (std::nothrow) Matrix(std::move(m));
-    if (inst->simple_value_holder[0] == nullptr) {
+    auto* value = new (std::nothrow) Matrix(std::move(m));
+    if (value == nullptr) {
         Py_DECREF(obj);
         return PyErr_NoMemory();
     }
-    inst->owned = true;
-    matrixInfo->init_instance(inst, nullptr);
+    adopt(reinterpret_cast<py::detail::instance*>(obj), value);
     return obj;
 }
 
@@ -139,8 +150,7 @@ int fastInit(PyObject* self, PyObject* args, PyObject* kwargs) {
         (kwargs == nullptr || PyDict_GET_SIZE(kwargs) == 0) && PyTuple_GET_SIZE(args) == 1 &&
         exactRows(PyTuple_GET_ITEM(args, 0), rows)) {
         try {
-            inst->simple_value_holder[0] = new Matrix(rows);
-            matrixInfo->init_instance(inst, nullptr);
+            adopt(inst, new Matrix(rows));
             return 0;
         } catch (...) {
         }
@@ -214,6 +224,52 @@ PyObject* fastTrueDivide(PyObject* a, PyObject* b) {
     return result ? wrap(std::move(*result)) : registeredBinary(a, b, names.truediv, nullptr);
 }
 
+// How a registered function is called when its fast entry does not take the
+// call: as the interpreter would without the entry, through tp_call with an
+// argument tuple and keyword dict, which reaches pybind11's dispatcher.
+PyObject* registeredCall(PyObject* function, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+    const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+    py::tuple positional(nargs);
+    for (Py_ssize_t i = 0; i < nargs; ++i) PyTuple_SET_ITEM(positional.ptr(), i, Py_NewRef(args[i]));
+    py::dict keywords;
+    const Py_ssize_t nkwargs = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
+    for (Py_ssize_t i = 0; i < nkwargs; ++i)
+        if (PyDict_SetItem(keywords.ptr(), PyTuple_GET_ITEM(kwnames, i), args[nargs + i]) < 0) return nullptr;
+    return Py_TYPE(function)->tp_call(function, positional.ptr(), nkwargs ? keywords.ptr() : nullptr);
+}
+
+// An exact tuple or list of two ints.
+bool exactPair(PyObject* obj, std::pair<size_t, size_t>& pair) {
+    return exactSequence(obj) && PySequence_Fast_GET_SIZE(obj) == 2 &&
+           exactIndex(PySequence_Fast_GET_ITEM(obj, 0), pair.first) &&
+           exactIndex(PySequence_Fast_GET_ITEM(obj, 1), pair.second);
+}
+
+PyObject* fastTranspose(PyObject* function, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+    std::optional<Matrix> result;
+    if (PyVectorcall_NARGS(nargsf) == 1 && kwnames == nullptr)
+        if (const Matrix* m = matrixOf(args[0])) result = attempt([&] { return m->transpose(); });
+    return result ? wrap(std::move(*result)) : registeredCall(function, args, nargsf, kwnames);
+}
+
+PyObject* fastExtractMatrix(PyObject* function, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+    std::optional<Matrix> result;
+    std::pair<size_t, size_t> rows, cols;
+    if (PyVectorcall_NARGS(nargsf) == 3 && kwnames == nullptr && exactPair(args[1], rows) && exactPair(args[2], cols))
+        if (const Matrix* m = matrixOf(args[0])) result = attempt([&] { return m->extractMatrix(rows, cols); });
+    return result ? wrap(std::move(*result)) : registeredCall(function, args, nargsf, kwnames);
+}
+
+// Gives the registered function `name` a vectorcall entry; the function object,
+// its name, signature and docstring stay as registered.
+void putInFront(py::class_<Matrix>& matrixClass, const char* name, vectorcallfunc entry) {
+    py::object method = matrixClass.attr(name);
+    if (!PyInstanceMethod_Check(method.ptr())) throw std::logic_error("not a pybind11 method");
+    // pybind11 functions take their arguments as a tuple, so the interpreter
+    // leaves this slot empty and calls tp_call; with it set, calls skip the tuple.
+    reinterpret_cast<PyCFunctionObject*>(PyInstanceMethod_GET_FUNCTION(method.ptr()))->vectorcall = entry;
+}
+
 PyObject* intern(const char* name) {
     PyObject* s = PyUnicode_InternFromString(name);
     if (s == nullptr) throw py::error_already_set();
@@ -238,6 +294,9 @@ void install(py::class_<Matrix>& matrixClass) {
     number->nb_multiply = fastMultiply;
     number->nb_true_divide = fastTrueDivide;
     PyType_Modified(matrixType);
+
+    putInFront(matrixClass, "transpose", fastTranspose);
+    putInFront(matrixClass, "extractMatrix", fastExtractMatrix);
 }
 
 }  // namespace fastpaths

@@ -51,6 +51,14 @@ class Matrix {
         container = std::move(rows);
     }
 
+    // Built row by row: filling from a prototype row would allocate it once more.
+    static Rows zeros(size_t rows, size_t cols) {
+        Rows result;
+        result.reserve(rows);
+        for (size_t i = 0; i < rows; ++i) result.emplace_back(cols, 0.0);
+        return result;
+    }
+
     void requireSameShape(const Matrix& other) const {
         if (nrows != other.nrows || ncols != other.ncols) throw std::invalid_argument("Matrix dims don't align");
     }
@@ -99,7 +107,7 @@ public:
     }
 
     static Matrix identity(size_t dim) {
-        Rows I(dim, std::vector<double>(dim, 0.0));
+        Rows I = zeros(dim, dim);
         for (size_t i = 0; i < dim; ++i) I[i][i] = 1.0;
         return Matrix(std::move(I), Adopt{});
     }
@@ -146,7 +154,7 @@ public:
         if (ncols != other.nrows) {
             throw std::invalid_argument("Incorrect dims: For matrix m x n and p x r, n must be equal to p.");
         }
-        Rows mulResContainer(nrows, std::vector<double>(other.ncols, 0.0));
+        Rows mulResContainer = zeros(nrows, other.ncols);
         detail::runBest<detail::Product>(container, other.container, mulResContainer);
         return Matrix(std::move(mulResContainer), Adopt{});
     }
@@ -185,13 +193,15 @@ public:
     }
 
     Matrix transpose() const {
-        Rows transposeContainer(ncols, std::vector<double>(nrows, 0.0));
-        constexpr size_t tile = 16;  // square tiles keep both sides in cache
-        for (size_t i0 = 0; i0 < nrows; i0 += tile)
-            for (size_t j0 = 0; j0 < ncols; j0 += tile)
-                for (size_t i = i0; i < std::min(i0 + tile, nrows); ++i)
-                    for (size_t j = j0; j < std::min(j0 + tile, ncols); ++j)
-                        transposeContainer[j][i] = container[i][j];
+        Rows transposeContainer = zeros(ncols, nrows);
+        constexpr size_t band = 16;  // columns per pass: their output rows stay in cache
+        for (size_t j0 = 0; j0 < ncols; j0 += band) {
+            const size_t j1 = std::min(j0 + band, ncols);
+            for (size_t i = 0; i < nrows; ++i) {
+                const double* row = container[i].data();
+                for (size_t j = j0; j < j1; ++j) transposeContainer[j][i] = row[j];
+            }
+        }
         return Matrix(std::move(transposeContainer), Adopt{});
     }
 
