@@ -17,6 +17,7 @@
 
 #include "tavrel/determinant.hpp"
 #include "tavrel/dispatch.hpp"
+#include "tavrel/generated_row.hpp"
 #include "tavrel/inverse.hpp"
 #include "tavrel/product.hpp"
 
@@ -63,33 +64,29 @@ class Matrix {
         if (nrows != other.nrows || ncols != other.ncols) throw std::invalid_argument("Matrix dims don't align");
     }
 
-    // Each result row starts as a copy of the source row and is rewritten while
-    // it is still in cache: f(result row, source row index).
-    template <class F>
-    Matrix rowWise(F f) const {
+    // Every element op(e), or op(e, f) with the matching element f of `other`, row by row.
+    template <class Op>
+    Matrix elementWise(Op op) const {
         Rows rows;
         rows.reserve(nrows);
-        for (size_t i = 0; i < nrows; ++i) {
-            rows.emplace_back(container[i]);
-            f(rows.back().data(), i);
+        for (const auto& row : container) {
+            const double* src = row.data();
+            rows.push_back(detail::generatedRow(ncols, [&](size_t j) { return op(src[j]); }));
         }
         return Matrix(std::move(rows), Adopt{});
     }
 
     template <class Op>
-    Matrix elementWise(Op op) const {
-        return rowWise([&](double* row, size_t) {
-            for (size_t j = 0; j < ncols; ++j) row[j] = op(row[j]);
-        });
-    }
-
-    template <class Op>
     Matrix elementWise(const Matrix& other, Op op) const {
         requireSameShape(other);
-        return rowWise([&](double* row, size_t i) {
+        Rows rows;
+        rows.reserve(nrows);
+        for (size_t i = 0; i < nrows; ++i) {
+            const double* lhs = container[i].data();
             const double* rhs = other.container[i].data();
-            for (size_t j = 0; j < ncols; ++j) row[j] = op(row[j], rhs[j]);
-        });
+            rows.push_back(detail::generatedRow(ncols, [&](size_t j) { return op(lhs[j], rhs[j]); }));
+        }
+        return Matrix(std::move(rows), Adopt{});
     }
 
 public:

@@ -1,0 +1,45 @@
+// A row whose elements are computed, written once.
+//
+// A vector built from an iterator range is allocated at its final size and
+// filled straight from the iterator; a sized constructor would first fill it
+// with zeros, and on large matrices that second pass over memory costs as
+// much as the arithmetic.
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+#include <vector>
+
+namespace tavrel::detail {
+
+// Yields f(0), f(1), ... in order; just enough of an iterator for std::vector.
+template <class F>
+struct GeneratingIterator {
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = double;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = double;
+
+    size_t index;
+    const F* f;
+
+    double operator*() const { return (*f)(index); }
+    GeneratingIterator& operator++() {
+        ++index;
+        return *this;
+    }
+    difference_type operator-(const GeneratingIterator& other) const {
+        return static_cast<difference_type>(index) - static_cast<difference_type>(other.index);
+    }
+    bool operator==(const GeneratingIterator& other) const { return index == other.index; }
+    bool operator!=(const GeneratingIterator& other) const { return index != other.index; }
+};
+
+// The row f(0), ..., f(n-1), computed in that order.
+template <class F>
+std::vector<double> generatedRow(size_t n, const F& f) {
+    return std::vector<double>(GeneratingIterator<F>{0, &f}, GeneratingIterator<F>{n, &f});
+}
+
+}  // namespace tavrel::detail
