@@ -10,6 +10,7 @@ import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402  (after the backend is chosen)
+import matplotlib.ticker  # noqa: E402
 
 MAIN_OPS = ("from_floats", "get", "add", "mul_scalar", "matmul", "transpose", "det", "inv")
 COLUMNS = 4
@@ -27,6 +28,8 @@ def plot(results, png_path):
         ax.loglog(sizes, [t / 1e9 for t in tavrel_ns], "o-", label="tavrelPy")
         ax.loglog(sizes, [t / 1e9 for t in numpy_ns], "s--", label="numpy (1 thread)")
         ax.set_title(op)
+        ax.set_xticks(sizes, [str(n) for n in sizes], minor=False)
+        ax.xaxis.set_minor_locator(matplotlib.ticker.NullLocator())
         ax.set_xlabel("n")
         ax.set_ylabel("seconds per call")
         ax.grid(True, which="major", alpha=0.4)

@@ -13,7 +13,9 @@ blas_env.restart_single_threaded()
 import argparse  # noqa: E402
 import datetime  # noqa: E402
 import json  # noqa: E402
+import os  # noqa: E402
 import platform  # noqa: E402
+import statistics  # noqa: E402
 import subprocess  # noqa: E402
 import sys  # noqa: E402
 import time  # noqa: E402
@@ -87,9 +89,12 @@ def measure(case, n, budget):
     limit = cases.goal(case.name, n)
     print(ROW.format(case.name, n, format_ns(result.tavrel_ns), format_ns(result.numpy_ns), f"{result.ratio:.2f}",
                      verdict(result.ratio, limit)), flush=True)
-    return {"op": case.name, "n": n, "tavrel": case.tavrel, "numpy": case.numpy,
-            "tavrel_ns": result.tavrel_ns, "numpy_ns": result.numpy_ns, "ratio": result.ratio,
-            "rounds": result.rounds, "goal": limit, "passed": None if limit is None else result.ratio <= limit}
+    return {
+        "op": case.name, "n": n, "tavrel": case.tavrel, "numpy": case.numpy,
+        "tavrel_ns": result.tavrel_ns, "numpy_ns": result.numpy_ns, "ratio": result.ratio,
+        "rounds": len(result.ratios), "ratio_quartiles": statistics.quantiles(result.ratios, n=4, method="inclusive")[::2],
+        "goal": limit, "passed": None if limit is None else result.ratio <= limit,
+    }
 
 
 def main():
@@ -105,6 +110,10 @@ def main():
     print(f"numpy {np.__version__} on {cpu_model()}, Python {platform.python_version()}")
     for pool in pools:
         print("BLAS: " + ", ".join(f"{key} {value}" for key, value in pool.items()))
+    load = os.getloadavg()[0]
+    print(f"load average {load:.2f} on {os.cpu_count()} cores")
+    if load >= os.cpu_count():
+        print("warning: other processes compete for the cores; the figures will be noisy")
     print("\nmedian time per call; ratio = median over paired rounds of tavrel time / numpy time\n")
     print(ROW.format("op", "n", "tavrel", "numpy", "ratio", "goal"))
     results = [measure(case, n, budget) for case in selected for n in sizes]
@@ -122,6 +131,7 @@ def main():
     report = {
         "date": datetime.date.today().isoformat(), "tavrel_revision": tavrel_revision(),
         "cpu": cpu_model(), "python": platform.python_version(), "numpy": np.__version__, "blas": pools,
+        "load_average": {"start": load, "end": os.getloadavg()[0]},
         "quick": args.quick, "numpy_default_threads_matmul": default_threads, "results": results,
     }
     json_path = out_dir / "results.json"

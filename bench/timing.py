@@ -13,7 +13,7 @@ class Budget:
     case_ns: int     # after min_rounds, stop once the rounds of one (op, n) took this long
 
 
-FULL = Budget(batch_ns=3_000_000, min_rounds=3, max_rounds=25, case_ns=2_000_000_000)
+FULL = Budget(batch_ns=2_000_000, min_rounds=3, max_rounds=31, case_ns=2_000_000_000)
 QUICK = Budget(batch_ns=500_000, min_rounds=2, max_rounds=3, case_ns=100_000_000)
 
 
@@ -22,7 +22,7 @@ class Measurement:
     tavrel_ns: float  # median time of one call
     numpy_ns: float
     ratio: float      # median of the per-round ratios tavrel / numpy
-    rounds: int
+    ratios: list      # every round's ratio, to judge the spread
 
 
 def calls_per_batch(timer, batch_ns):
@@ -48,5 +48,5 @@ def paired_rounds(tavrel_timer, numpy_timer, budget):
         numpy_times.append(numpy_timer.timeit(numpy_calls) / numpy_calls)
     ratios = [t / u for t, u in zip(tavrel_times, numpy_times)]
     return Measurement(
-        statistics.median(tavrel_times), statistics.median(numpy_times), statistics.median(ratios), len(ratios)
+        statistics.median(tavrel_times), statistics.median(numpy_times), statistics.median(ratios), ratios
     )
