@@ -17,9 +17,9 @@ COLUMNS = 4
 
 
 def plot(results, png_path):
-    ops = [op for op in MAIN_OPS if any(r["op"] == op for r in results)]
-    if not ops:
-        return False
+    """One panel per main operation in the results; without any of those, one per operation measured."""
+    measured = list(dict.fromkeys(r["op"] for r in results))
+    ops = [op for op in MAIN_OPS if op in measured] or measured[: len(MAIN_OPS)]
     nrows = -(-len(ops) // COLUMNS)
     fig, axes = plt.subplots(nrows, COLUMNS, figsize=(3.6 * COLUMNS, 3.2 * nrows), squeeze=False)
     for ax, op in zip(axes.flat, ops):
@@ -40,7 +40,6 @@ def plot(results, png_path):
     fig.tight_layout()
     fig.savefig(png_path, dpi=100)
     plt.close(fig)
-    return True
 
 
 def main():

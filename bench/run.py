@@ -5,29 +5,29 @@ then writes the figures as JSON and a plot. A full run writes bench/results.json
 bench/results.png (committed: the README shows the plot); a --quick or filtered run writes
 build/bench/ instead, so it never replaces the published figures.
 """
+import argparse
+import datetime
+import json
+import os
+import platform
+import statistics
+import subprocess
+import sys
+import time
+import timeit
+from pathlib import Path
+
 import blas_env
+import timing
 
+# numpy's BLAS reads its environment once, when it loads: restart before anything imports numpy.
 blas_env.restart_single_threaded()
-
-# The imports below load numpy, so they come after the restart.
-import argparse  # noqa: E402
-import datetime  # noqa: E402
-import json  # noqa: E402
-import os  # noqa: E402
-import platform  # noqa: E402
-import statistics  # noqa: E402
-import subprocess  # noqa: E402
-import sys  # noqa: E402
-import time  # noqa: E402
-import timeit  # noqa: E402
-from pathlib import Path  # noqa: E402
 
 import numpy as np  # noqa: E402
 from threadpoolctl import threadpool_info  # noqa: E402
 
 import cases  # noqa: E402
 import plot  # noqa: E402
-import timing  # noqa: E402
 
 BENCH_DIR = Path(__file__).resolve().parent
 ROOT = BENCH_DIR.parent
@@ -137,8 +137,8 @@ def main():
     json_path = out_dir / "results.json"
     json_path.write_text(json.dumps(report, indent=1) + "\n")
     print(f"wrote {json_path}")
-    if plot.plot(results, out_dir / "results.png"):
-        print(f"wrote {out_dir / 'results.png'}")
+    plot.plot(results, out_dir / "results.png")
+    print(f"wrote {out_dir / 'results.png'}")
     print(f"run time {time.perf_counter() - started:.0f} s")
 
 
