@@ -57,8 +57,11 @@ def cpu_model():
 
 
 def tavrel_revision():
-    git = subprocess.run(["git", "describe", "--always", "--dirty"], cwd=ROOT, capture_output=True, text=True)
-    return git.stdout.strip() or None
+    """The commit measured, marked when the library's sources differ from it."""
+    def git(*args):
+        return subprocess.run(["git", *args], cwd=ROOT, capture_output=True, text=True).stdout.strip()
+    edited = git("status", "--porcelain", "--", "include", "bindings", "CMakeLists.txt")
+    return git("rev-parse", "--short", "HEAD") + (" with uncommitted library changes" if edited else "")
 
 
 def numpy_default_threads_matmul():
