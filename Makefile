@@ -1,5 +1,7 @@
 # make demo   - set up .venv, build the module, run the tour
 # make test   - set up .venv, build, run the Python and C++ tests
+# make bench  - set up .venv and the benchmark deps, build, time tavrelPy against numpy
+#               (options through BENCH_ARGS, e.g. make bench BENCH_ARGS="--quick --ops matmul")
 # Every target does its own set-up; re-runs only redo what changed.
 
 VENV    := .venv
@@ -7,7 +9,7 @@ PY      := $(VENV)/bin/python
 SOURCES := CMakeLists.txt pyproject.toml $(wildcard include/*.hpp include/tavrel/*.hpp bindings/*.cpp)
 CPP_BUILD := build/cpp
 
-.PHONY: demo test test-python test-cpp build clean
+.PHONY: demo test test-python test-cpp build bench clean
 
 demo: build
 	$(PY) examples/demo.py
@@ -25,11 +27,19 @@ test-cpp: $(VENV)/.deps gtest
 	$(VENV)/bin/cmake --build $(CPP_BUILD)
 	cd $(CPP_BUILD) && $(abspath $(VENV)/bin/ctest) --output-on-failure
 
+# The script restarts itself with numpy's BLAS held to one thread and its own kernel choice.
+bench: build $(VENV)/.bench-deps
+	$(PY) bench/run.py $(BENCH_ARGS)
+
 $(PY):
 	@python="$$(scripts/find-python.sh)" && "$$python" -m venv $(VENV)
 
 $(VENV)/.deps: requirements-dev.txt | $(PY)
 	$(PY) -m pip install -q --disable-pip-version-check -r requirements-dev.txt
+	touch $@
+
+$(VENV)/.bench-deps: requirements-bench.txt | $(PY)
+	$(PY) -m pip install -q --disable-pip-version-check -r requirements-bench.txt
 	touch $@
 
 # A normal (non-editable) install; the fixed build folder keeps it incremental.

@@ -1,0 +1,83 @@
+"""What is measured: each tavrel statement beside its numpy counterpart, on the same data, and the goals."""
+import functools
+from dataclasses import dataclass
+
+import numpy as np
+from tavrelPy import Matrix
+
+SIZES = (2, 4, 8, 64, 256, 1024)
+SEED = 2024
+
+
+@dataclass(frozen=True)
+class Case:
+    name: str
+    tavrel: str  # statement timed for tavrelPy, over the names of data(n)
+    numpy: str   # its numpy counterpart, doing the same work with the same result
+
+
+# Each library gets its inputs in its own natural type (lists for tavrel, arrays for numpy),
+# and every counterpart returns a new array where tavrel returns a new Matrix.
+CASES = (
+    Case("from_floats", "Matrix(rows)", "np.array(rows)"),
+    Case("from_ints", "Matrix(int_rows)", "np.array(int_rows, dtype=float)"),  # both convert to doubles
+    Case("get", "m[i, j]", "a[i, j]"),
+    Case("set", "m[i, j] = x", "a[i, j] = x"),  # writes the value already there: data stays shared
+    Case("add", "m + m", "a + a"),
+    Case("add_int", "m + 2", "a + 2"),
+    Case("mul_scalar", "m * 2.5", "a * 2.5"),
+    Case("div_scalar", "m / 3.0", "a / 3.0"),
+    Case("pow", "m ** 2", "a ** 2"),
+    # tavrel's == compares within an absolute 1e-9, so numpy makes the same test (not an exact
+    # array_equal); an equal copy on the right keeps a same-object shortcut from being measured.
+    Case("eq", "m == m2", "bool((abs(a - a2) <= 1e-9).all())"),
+    Case("matmul", "m * m", "a @ a"),
+    Case("transpose", "m.transpose()", "a.T.copy()"),  # a.T alone is a view; tavrel copies
+    Case("det", "m.determinant()", "np.linalg.det(a)"),
+    Case("inv", "m.inverse()", "np.linalg.inv(a)"),
+    Case("sum", "v.sum()", "va.sum()"),  # of a 1 x n vector
+    Case("insertRow", "m.insertRow(row, idx)", "np.insert(a, idx, row_a, axis=0)"),
+    Case("hStack", "m.hStack(m)", "np.hstack((a, a))"),
+    Case("vStack", "m.vStack(m)", "np.vstack((a, a))"),
+    Case("extractMatrix", "m.extractMatrix((lo, hi), (lo, hi))", "a[lo:hi + 1, lo:hi + 1].copy()"),
+)
+
+# Goals for the median ratio tavrel time / numpy time, by sizes; "*" is every op not named,
+# None means reported only. Sizes absent here have no goal.
+GOALS = (
+    ((2, 4, 8), {"*": 1.0, "pow": None}),
+    ((1024,), {"*": 1.2, "pow": None, "matmul": 2.5, "det": 1.5, "inv": 1.5, "from_floats": 1.0, "from_ints": 1.0}),
+)
+
+
+def goal(op, n):
+    for sizes, limits in GOALS:
+        if n in sizes:
+            return limits.get(op, limits["*"])
+    return None
+
+
+@functools.cache
+def data(n):
+    """The names the statements use, for one size, from one fixed seed.
+
+    The matrix is the identity plus uniform noise in [-1, 1) / n: strictly diagonally
+    dominant, so well conditioned for det and inv, and its determinant stays finite
+    (a plain n on the diagonal would overflow it at n = 1024).
+    """
+    rng = np.random.default_rng(SEED)
+    rows = (np.eye(n) + rng.uniform(-1.0, 1.0, (n, n)) / n).tolist()
+    int_rows = rng.integers(-100, 100, (n, n)).tolist()
+    vector = [rng.uniform(-1.0, 1.0, n).tolist()]
+    row = rng.uniform(-1.0, 1.0, n).tolist()
+    middle = n // 2
+    lo = n // 4  # the central block of n/2 x n/2 (1 x 1 for n = 2)
+    return {
+        "Matrix": Matrix, "np": np,
+        "rows": rows, "int_rows": int_rows,
+        "m": Matrix(rows), "m2": Matrix(rows), "a": np.array(rows), "a2": np.array(rows),
+        "v": Matrix(vector), "va": np.array(vector),
+        "row": row, "row_a": np.array(row), "idx": middle,
+        "i": middle, "j": middle, "x": rows[middle][middle],
+        "lo": lo, "hi": lo + n // 2 - 1,
+    }
