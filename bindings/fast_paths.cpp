@@ -116,7 +116,7 @@ bool exactRows(PyObject* obj, std::vector<std::vector<double>>& rows) {
 // The matrix `make` computes, or nothing when it throws: the call then goes
 // to the registered function, which repeats it and reports the error.
 template <class Make>
-std::optional<Matrix> attempt(Make make) {
+auto attempt(Make make) -> std::optional<decltype(make())> {
     try {
         return make();
     } catch (...) {
@@ -245,11 +245,16 @@ bool exactPair(PyObject* obj, std::pair<size_t, size_t>& pair) {
            exactIndex(PySequence_Fast_GET_ITEM(obj, 1), pair.second);
 }
 
-PyObject* fastTranspose(PyObject* function, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
-    std::optional<Matrix> result;
+PyObject* toPython(Matrix&& m) { return wrap(std::move(m)); }
+PyObject* toPython(double x) { return PyFloat_FromDouble(x); }
+
+// A method without arguments, such as m.transpose() or m.sum().
+template <auto method>
+PyObject* fastNoArguments(PyObject* function, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
     if (PyVectorcall_NARGS(nargsf) == 1 && kwnames == nullptr)
-        if (const Matrix* m = matrixOf(args[0])) result = attempt([&] { return m->transpose(); });
-    return result ? wrap(std::move(*result)) : registeredCall(function, args, nargsf, kwnames);
+        if (const Matrix* m = matrixOf(args[0]))
+            if (auto result = attempt([&] { return (m->*method)(); })) return toPython(std::move(*result));
+    return registeredCall(function, args, nargsf, kwnames);
 }
 
 PyObject* fastExtractMatrix(PyObject* function, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
@@ -295,7 +300,8 @@ void install(py::class_<Matrix>& matrixClass) {
     number->nb_true_divide = fastTrueDivide;
     PyType_Modified(matrixType);
 
-    putInFront(matrixClass, "transpose", fastTranspose);
+    putInFront(matrixClass, "transpose", fastNoArguments<&Matrix::transpose>);
+    putInFront(matrixClass, "sum", fastNoArguments<&Matrix::sum>);
     putInFront(matrixClass, "extractMatrix", fastExtractMatrix);
 }
 

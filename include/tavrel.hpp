@@ -17,6 +17,7 @@
 
 #include "tavrel/determinant.hpp"
 #include "tavrel/dispatch.hpp"
+#include "tavrel/equality.hpp"
 #include "tavrel/generated_row.hpp"
 #include "tavrel/inverse.hpp"
 #include "tavrel/product.hpp"
@@ -26,6 +27,7 @@ namespace tavrel {
 class Matrix {
     // Absolute tolerance of == and the smallest pivot inverse() accepts.
     static constexpr double EPS = 1e-9;
+    static constexpr size_t smallTranspose = 64 * 64;
 
     size_t ncols;
     size_t nrows;
@@ -136,14 +138,7 @@ public:
     bool operator==(const Matrix& other) const {
         if (nrows != other.nrows) return false;
         if (ncols != other.ncols) return false;
-        for (size_t i = 0; i < nrows; ++i) {
-            const double* a = container[i].data();
-            const double* b = other.container[i].data();
-            bool far = false;  // a whole row at a time, so the loop vectorises
-            for (size_t j = 0; j < ncols; ++j) far |= std::fabs(a[j] - b[j]) > EPS;
-            if (far) return false;
-        }
-        return true;
+        return detail::runBest<detail::WithinTolerance>(container, other.container, EPS);
     }
 
     // Each element is one running sum from +0.0 over k ascending.
@@ -190,6 +185,15 @@ public:
     }
 
     Matrix transpose() const {
+        if (nrows * ncols <= smallTranspose) {
+            // Gathering each output row writes it once; the banded copy below
+            // pays off only when the columns no longer fit in cache.
+            Rows transposeContainer;
+            transposeContainer.reserve(ncols);
+            for (size_t j = 0; j < ncols; ++j)
+                transposeContainer.push_back(detail::generatedRow(nrows, [&](size_t i) { return container[i][j]; }));
+            return Matrix(std::move(transposeContainer), Adopt{});
+        }
         Rows transposeContainer = zeros(ncols, nrows);
         constexpr size_t band = 16;  // columns per pass: their output rows stay in cache
         for (size_t j0 = 0; j0 < ncols; j0 += band) {
