@@ -6,7 +6,7 @@
 
 VENV    := .venv
 PY      := $(VENV)/bin/python
-SOURCES := CMakeLists.txt pyproject.toml $(wildcard include/*.hpp include/tavrel/*.hpp bindings/*.cpp)
+SOURCES := CMakeLists.txt pyproject.toml $(wildcard include/*.hpp include/tavrel/*.hpp bindings/*.cpp bindings/*.hpp)
 CPP_BUILD := build/cpp
 
 .PHONY: demo test test-python test-cpp build bench clean
