@@ -245,6 +245,12 @@ TEST_P(Kernels, InverseMatchesTheUnblockedElimination) {
         }
 }
 
+TEST_P(Kernels, InverseSplitsWideRowsIntoChunks) {
+    Rows a = randomRows(530, 530, Fill::Uniform, rng);  // more columns than one trailing update takes
+    for (size_t i = 0; i < 530; ++i) a[i][i] += 4.0;
+    expectSameBits(referenceInverse(a), GetParam().inverse(a));
+}
+
 TEST_P(Kernels, InverseKeepsTheSignsOfZerosAndNonFiniteValues) {
     // Negative pivots make -0.0 in the identity part; a huge entry overflows to inf and then NaN.
     Rows a = randomRows(70, 70, Fill::SmallIntegers, rng);
