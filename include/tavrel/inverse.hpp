@@ -7,7 +7,9 @@
 // remaining columns of A and all columns of I then receive the panel's steps
 // in order: the panel's own rows step by step, every other row as one product
 // of its factors with the snapshots of the pivot rows. Each element sees the
-// same operations in the same order as in the unblocked elimination.
+// same operations in the same order as in the unblocked elimination. Columns
+// of I that no step has touched yet are carried as signs of zeros instead
+// (identity_side.hpp), which halves the work on I.
 #pragma once
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "gemm.hpp"
+#include "identity_side.hpp"
 
 namespace tavrel::detail {
 
@@ -29,18 +32,24 @@ struct Inverse {
     static TAVREL_INLINE void run(Rows& A, Rows& I, double EPS) {
         const size_t n = A.size();
         Rows snapshots(std::min(panelWidth, n), std::vector<double>(std::min(chunkWidth, n)));
+        IdentitySide identity(n);
         for (size_t p = 0; p < n; p += panelWidth) {
             const size_t end = std::min(p + panelWidth, n);
-            factorPanel(A, I, p, end, EPS);
+            factorPanel(A, I, identity, p, end, EPS);
+            identity.beginPanel(I, A, p, end);
             for (size_t c0 = end; c0 < n; c0 += chunkWidth)
                 applyPanel(A, p, end, A, c0, std::min(c0 + chunkWidth, n), snapshots);
-            for (size_t c0 = 0; c0 < n; c0 += chunkWidth)
-                applyPanel(A, p, end, I, c0, std::min(c0 + chunkWidth, n), snapshots);
+            const size_t computed = identity.computed();
+            for (size_t c0 = 0; c0 < computed; c0 += chunkWidth)
+                applyPanel(A, p, end, I, c0, std::min(c0 + chunkWidth, computed), snapshots);
+            identity.endPanel(A, p, end);
         }
+        identity.finish(I);
     }
 
     // Steps p .. end-1 over columns p .. end-1 of A; leaves pivots on the diagonal and factors beside it.
-    static TAVREL_INLINE void factorPanel(Rows& A, Rows& I, size_t p, size_t end, double EPS) {
+    static TAVREL_INLINE void factorPanel(Rows& A, Rows& I, IdentitySide& identity, size_t p, size_t end,
+                                          double EPS) {
         const size_t n = A.size();
         for (size_t i = p; i < end; ++i) {
             size_t pivot = i;
@@ -49,6 +58,7 @@ struct Inverse {
             if (std::fabs(A[pivot][i]) < EPS) throw std::runtime_error("Singular matrix");
             std::swap(A[i], A[pivot]);
             std::swap(I[i], I[pivot]);
+            identity.swapRows(i, pivot);
             double* pivotRow = A[i].data();
             const double pivotVal = pivotRow[i];
             for (size_t j = i + 1; j < end; ++j) pivotRow[j] = pivotRow[j] / pivotVal;

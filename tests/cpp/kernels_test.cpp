@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -141,6 +142,8 @@ struct IsaCase {
     Rows (*inverse)(Rows);
 };
 
+void PrintTo(const IsaCase& isa, std::ostream* os) { *os << isa.name; }
+
 template <class Runner>
 IsaCase isaCase(std::string name, bool available) {
     return IsaCase{
@@ -257,6 +260,38 @@ TEST_P(Kernels, InverseKeepsTheSignsOfZerosAndNonFiniteValues) {
     for (size_t i = 0; i < 70; ++i) a[i][i] = -20.0 - i;
     a[5][60] = 1e308;
     a[66][2] = -1e308;
+    expectSameBits(referenceInverse(a), GetParam().inverse(a));
+}
+
+TEST_P(Kernels, InverseOfASignedPermutationKeepsEverySignOfZero) {
+    // Every factor is a signed zero or ±1, so the signs of the zeros decide the result's.
+    const size_t n = 150;
+    std::vector<size_t> perm(n);
+    for (size_t i = 0; i < n; ++i) perm[i] = i;
+    std::shuffle(perm.begin(), perm.end(), rng);
+    Rows a = randomRows(n, n, Fill::SmallIntegers, rng);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) a[i][j] = j == perm[i] ? (rng() % 2 ? 1.0 : -1.0) : (rng() % 2 ? 0.0 : -0.0);
+    expectSameBits(referenceInverse(a), GetParam().inverse(a));
+}
+
+TEST_P(Kernels, InverseCarriesSignsOfZerosIntoLaterPanels) {
+    // Row 63's zeros turn -0.0 at its negative pivot, before the next panel
+    // first touches columns 64 and 65, and stay -0.0 to the end.
+    const size_t n = 66;
+    Rows a(n, std::vector<double>(n, 0.0));
+    for (size_t i = 0; i < n; ++i) a[i][i] = 1.0;
+    a[63][63] = -1.0;
+    a[63][64] = a[63][65] = -0.0;
+    const Rows inverse = GetParam().inverse(a);
+    EXPECT_TRUE(std::signbit(inverse[63][64]) && std::signbit(inverse[63][65]));
+    expectSameBits(referenceInverse(a), inverse);
+}
+
+TEST_P(Kernels, InverseWhoseValuesOverflowOnlyInALaterPanel) {
+    Rows a = randomRows(200, 200, Fill::Uniform, rng);
+    for (size_t i = 0; i < 200; ++i) a[i][i] += 4.0;
+    a[7][100] = std::numeric_limits<double>::infinity();  // column 100 is first factorised in the second panel
     expectSameBits(referenceInverse(a), GetParam().inverse(a));
 }
 
