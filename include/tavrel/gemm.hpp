@@ -90,7 +90,7 @@ struct Gemm {
             for (size_t v = 0; v < NV; ++v) bv[v] = load<V>(b + p * NR + v * L);
 #pragma GCC unroll 16
             for (size_t r = 0; r < MR; ++r) {
-                const V ar = broadcast<V>(a[p * MR + r]);
+                const V ar = broadcastFrom<V>(a + p * MR + r);
 #pragma GCC unroll 8
                 for (size_t v = 0; v < NV; ++v) {
                     const V term = ar * bv[v];

@@ -57,6 +57,22 @@ TAVREL_INLINE V broadcast(double x) {
     return v;
 }
 
+// x[0] in every lane, read straight from memory. Written as vbroadcastsd, a
+// pure load, because the compiler otherwise merges neighbouring scalars into
+// one vector load and spreads them with shuffles that compete with the
+// arithmetic for the same execution ports.
+template <class V>
+TAVREL_INLINE V broadcastFrom(const double* x) {
+#if TAVREL_X86_DISPATCH
+    if constexpr (sizeof(V) >= 32) {
+        V v;
+        asm("vbroadcastsd %1, %0" : "=v"(v) : "m"(*x));
+        return v;
+    }
+#endif
+    return broadcast<V>(*x);
+}
+
 #pragma GCC diagnostic pop
 
 enum class Isa { Baseline, Avx2, Avx512 };
