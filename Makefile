@@ -7,6 +7,8 @@
 VENV    := .venv
 PY      := $(VENV)/bin/python
 SOURCES := CMakeLists.txt pyproject.toml $(wildcard include/*.hpp include/tavrel/*.hpp bindings/*.cpp bindings/*.hpp)
+# Also rebuild for the type stub (installed with the module) and the CMake files the configure reads.
+SOURCES += $(wildcard bindings/*.pyi cmake/*)
 CPP_BUILD := build/cpp
 
 .PHONY: demo test test-python test-cpp build bench clean

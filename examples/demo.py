@@ -1,14 +1,16 @@
 """A short tour of tavrelPy: every operation of Matrix, and how failures look."""
 
+from collections.abc import Callable
+
 from tavrelPy import Matrix
 
 
-def show(title, value):
+def show(title: str, value: object) -> None:
     print(f"--- {title}")
     print(value)
 
 
-def fails(title, call):
+def fails(title: str, call: Callable[[], object]) -> None:
     """Shows the exception `call` raises, with the first line of its message."""
     try:
         call()

@@ -10,6 +10,8 @@ printed coefficients are the same to the last digit on every machine.
 Run: .venv/bin/python examples/least_squares.py
 """
 
+from collections.abc import Sequence
+
 from tavrelPy import Matrix
 
 # (x in cm, y in cm, temperature in degrees Celsius)
@@ -29,7 +31,7 @@ MEASUREMENTS = [
 ]
 
 
-def fit_plane(measurements):
+def fit_plane(measurements: Sequence[tuple[float, float, float]]) -> tuple[Matrix, Matrix]:
     """Returns the coefficient column (c0, c1, c2) and the residuals X c - t."""
     X = Matrix([[1.0, x, y] for x, y, _ in measurements])
     t = Matrix([[temperature] for _, _, temperature in measurements])
@@ -38,7 +40,7 @@ def fit_plane(measurements):
     return coefficients, X * coefficients - t
 
 
-def main():
+def main() -> None:
     coefficients, residuals = fit_plane(MEASUREMENTS)
     worst = max(abs(residuals[i, 0]) for i in range(len(MEASUREMENTS)))
     print(f"Plane through {len(MEASUREMENTS)} measurements: t = c0 + c1 * x + c2 * y")
