@@ -83,14 +83,18 @@ struct Gemm {
 #pragma GCC unroll 16
         for (size_t r = 0; r < MR; ++r)
 #pragma GCC unroll 8
-            for (size_t v = 0; v < NV; ++v) acc[r][v] = LoadC ? load<V>(c[r] + v * L) : V{};
+            for (size_t v = 0; v < NV; ++v) {
+                acc[r][v] = V{};
+                if (LoadC) load(acc[r][v], c[r] + v * L);
+            }
         for (size_t p = 0; p < kc; ++p) {
             V bv[NV];
 #pragma GCC unroll 8
-            for (size_t v = 0; v < NV; ++v) bv[v] = load<V>(b + p * NR + v * L);
+            for (size_t v = 0; v < NV; ++v) load(bv[v], b + p * NR + v * L);
 #pragma GCC unroll 16
             for (size_t r = 0; r < MR; ++r) {
-                const V ar = broadcastFrom<V>(a + p * MR + r);
+                V ar;
+                broadcast(ar, a + p * MR + r);
 #pragma GCC unroll 8
                 for (size_t v = 0; v < NV; ++v) {
                     const V term = ar * bv[v];
@@ -101,7 +105,7 @@ struct Gemm {
 #pragma GCC unroll 16
         for (size_t r = 0; r < MR; ++r)
 #pragma GCC unroll 8
-            for (size_t v = 0; v < NV; ++v) store<V>(c[r] + v * L, acc[r][v]);
+            for (size_t v = 0; v < NV; ++v) store(c[r] + v * L, acc[r][v]);
     }
 
     // One MR x NR tile of C at (i, j); a partial tile goes through a scratch copy.

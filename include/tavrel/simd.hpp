@@ -24,11 +24,6 @@
 // Kernels must be compiled inside the entry function that carries the target.
 #define TAVREL_INLINE inline __attribute__((always_inline))
 
-// Passing wide vectors between functions compiled for other targets would
-// change the ABI; these helpers are always inlined, so it never happens.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace tavrel::detail {
 
 typedef double Vec2 __attribute__((vector_size(16)));
@@ -38,23 +33,16 @@ typedef double Vec8 __attribute__((vector_size(64)));
 template <class V>
 constexpr size_t lanes = sizeof(V) / sizeof(double);
 
+// Vectors go in and out by reference: a wide vector passed or returned by
+// value would make GCC warn about an ABI it never uses here.
 template <class V>
-TAVREL_INLINE V load(const double* p) {
-    V v;
+TAVREL_INLINE void load(V& v, const double* p) {
     std::memcpy(&v, p, sizeof v);
-    return v;
 }
 
 template <class V>
-TAVREL_INLINE void store(double* p, V v) {
+TAVREL_INLINE void store(double* p, const V& v) {
     std::memcpy(p, &v, sizeof v);
-}
-
-template <class V>
-TAVREL_INLINE V broadcast(double x) {
-    V v;
-    for (size_t i = 0; i < lanes<V>; ++i) v[i] = x;  // not V{} + x: that turns -0.0 into +0.0
-    return v;
 }
 
 // x[0] in every lane, read straight from memory. Written as vbroadcastsd, a
@@ -62,18 +50,16 @@ TAVREL_INLINE V broadcast(double x) {
 // one vector load and spreads them with shuffles that compete with the
 // arithmetic for the same execution ports.
 template <class V>
-TAVREL_INLINE V broadcastFrom(const double* x) {
+TAVREL_INLINE void broadcast(V& v, const double* x) {
 #if TAVREL_X86_DISPATCH
     if constexpr (sizeof(V) >= 32) {
-        V v;
         asm("vbroadcastsd %1, %0" : "=v"(v) : "m"(*x));
-        return v;
+        return;
     }
 #endif
-    return broadcast<V>(*x);
+    for (size_t i = 0; i < lanes<V>; ++i) v[i] = *x;
 }
 
-#pragma GCC diagnostic pop
 
 enum class Isa { Baseline, Avx2, Avx512 };
 
