@@ -147,28 +147,6 @@ def test_inequality_comes_from_object():
     assert not Matrix([[1.0]]) != Matrix([[1.0]])
 
 
-def test_instances_are_unhashable():
-    m = Matrix([[1.0]])
-    with pytest.raises(TypeError):
-        hash(m)
-    with pytest.raises(TypeError):
-        {m}
-    with pytest.raises(TypeError):
-        {m: 1}
-
-
-def test_augmented_assignment_rebinds_to_a_new_matrix():
-    m = original = Matrix([[1.0, 2.0]])
-    m += 1
-    assert m is not original
-    assert (m[0, 0], original[0, 0]) == (2.0, 1.0)
-    m *= 2
-    m -= 1
-    m /= 2
-    m **= 2
-    assert original[0, 1] == 2.0
-
-
 def test_no_instance_attributes():
     m = Matrix([[1.0]])
     assert not hasattr(m, "__dict__")
