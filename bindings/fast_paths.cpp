@@ -1,7 +1,6 @@
 #include "fast_paths.hpp"
 
 #include <memory>
-#include <new>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -34,26 +33,27 @@ Matrix* matrixOf(PyObject* obj) {
 }
 
 // Hands `value` to a fresh instance as pybind11's constructors and moved
-// results do: registered, and owned by the default holder.
-void adopt(py::detail::instance* inst, Matrix* value) {
+// results do: owned by the default holder, then registered. The holder comes
+// first, so that if registering runs out of memory the object still frees it.
+void adopt(py::detail::instance* inst, std::unique_ptr<Matrix> value) {
     auto v_h = inst->get_value_and_holder(matrixInfo);
-    v_h.value_ptr() = value;
-    py::detail::register_instance(inst, value, matrixInfo);
-    v_h.set_instance_registered();
-    new (std::addressof(v_h.holder<std::unique_ptr<Matrix>>())) std::unique_ptr<Matrix>(value);
+    v_h.value_ptr() = value.get();
+    new (std::addressof(v_h.holder<std::unique_ptr<Matrix>>())) std::unique_ptr<Matrix>(std::move(value));
     v_h.set_holder_constructed();
+    py::detail::register_instance(inst, v_h.value_ptr(), matrixInfo);
+    v_h.set_instance_registered();
 }
 
 // A new Python object owning `m`.
 PyObject* wrap(Matrix&& m) {
     PyObject* obj = py::detail::make_new_instance(matrixType);
     if (obj == nullptr) return nullptr;
-    auto* value = new (std::nothrow) Matrix(std::move(m));
-    if (value == nullptr) {
+    try {
+        adopt(reinterpret_cast<py::detail::instance*>(obj), std::make_unique<Matrix>(std::move(m)));
+    } catch (...) {
         Py_DECREF(obj);
         return PyErr_NoMemory();
     }
-    adopt(reinterpret_cast<py::detail::instance*>(obj), value);
     return obj;
 }
 
@@ -147,13 +147,21 @@ int fastInit(PyObject* self, PyObject* args, PyObject* kwargs) {
     auto* inst = reinterpret_cast<py::detail::instance*>(self);
     std::vector<std::vector<double>> rows;
     if (Py_TYPE(self) == matrixType && inst->simple_layout && !inst->simple_instance_registered &&
-        (kwargs == nullptr || PyDict_GET_SIZE(kwargs) == 0) && PyTuple_GET_SIZE(args) == 1 &&
-        exactRows(PyTuple_GET_ITEM(args, 0), rows)) {
+        !inst->simple_holder_constructed && (kwargs == nullptr || PyDict_GET_SIZE(kwargs) == 0) &&
+        PyTuple_GET_SIZE(args) == 1 && exactRows(PyTuple_GET_ITEM(args, 0), rows)) {
+        std::unique_ptr<Matrix> value;
         try {
-            adopt(inst, new Matrix(rows));
-            return 0;
+            value = std::make_unique<Matrix>(rows);
         } catch (...) {
+            return registeredInit(self, args, kwargs);  // it reports the failure
         }
+        try {
+            adopt(inst, std::move(value));
+        } catch (...) {
+            PyErr_NoMemory();
+            return -1;
+        }
+        return 0;
     }
     return registeredInit(self, args, kwargs);
 }
