@@ -1,5 +1,6 @@
-# make demo   - set up .venv, build the module, run the tour
-# make test   - set up .venv, build, run the Python and C++ tests
+# make demo      - set up .venv, build the module, run the tour
+# make test      - set up .venv, build, run the Python and C++ tests
+# make sanitize  - the C++ and Python tests built with AddressSanitizer and UBSan
 # Every target does its own set-up; re-runs only redo what changed.
 
 VENV    := .venv
@@ -7,7 +8,7 @@ PY      := $(VENV)/bin/python
 SOURCES := CMakeLists.txt pyproject.toml $(wildcard include/*.hpp include/tavrel/*.hpp bindings/*.cpp)
 CPP_BUILD := build/cpp
 
-.PHONY: demo test test-python test-cpp build clean
+.PHONY: demo test test-python test-cpp sanitize build clean
 
 demo: build
 	$(PY) examples/demo.py
@@ -24,6 +25,9 @@ test-cpp: $(VENV)/.deps gtest
 		-DTAVREL_PYTHON=OFF -DTAVREL_TESTS=ON >/dev/null
 	$(VENV)/bin/cmake --build $(CPP_BUILD)
 	cd $(CPP_BUILD) && $(abspath $(VENV)/bin/ctest) --output-on-failure
+
+sanitize: $(VENV)/.deps gtest
+	scripts/sanitize.sh
 
 $(PY):
 	@python="$$(scripts/find-python.sh)" && "$$python" -m venv $(VENV)
