@@ -69,7 +69,7 @@ apt_private=(
 )
 log "Fetching Debian's python3.13 source package ..."
 apt-get "${apt_private[@]}" update -qq >&2
-(cd "$work" && apt-get "${apt_private[@]}" source --download-only python3.13 >&2)
+(cd "$work" && apt-get -qq "${apt_private[@]}" source --download-only python3.13 >&2)
 
 # The upstream tarball inside the source package; Debian's packaging patches
 # are for its own layout and are not needed for a private prefix.
