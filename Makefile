@@ -1,17 +1,20 @@
-# make demo   - set up .venv, build the module, run the tour
-# make test   - set up .venv, build, run the Python and C++ tests
-# make bench  - set up .venv and the benchmark deps, build, time tavrelPy against numpy
-#               (options through BENCH_ARGS, e.g. make bench BENCH_ARGS="--quick --ops matmul")
+# make demo      - set up .venv, build the module, run the tour
+# make test      - set up .venv, build, run the Python and C++ tests
+# make test-ft   - the Python tests on a free-threaded CPython 3.13t (built once, cached)
+# make sanitize  - the C++ and Python tests built with AddressSanitizer and UBSan
+# make bench     - set up .venv and the benchmark deps, build, time tavrelPy against numpy
+#                  (options through BENCH_ARGS, e.g. make bench BENCH_ARGS="--quick --ops matmul")
 # Every target does its own set-up; re-runs only redo what changed.
 
 VENV    := .venv
 PY      := $(VENV)/bin/python
+VENV_FT := .venv-ft
 SOURCES := CMakeLists.txt pyproject.toml $(wildcard include/*.hpp include/tavrel/*.hpp bindings/*.cpp bindings/*.hpp)
 # Also rebuild for the type stub (installed with the module) and the CMake files the configure reads.
 SOURCES += $(wildcard bindings/*.pyi cmake/*)
 CPP_BUILD := build/cpp
 
-.PHONY: demo test test-python test-cpp build bench clean
+.PHONY: demo test test-python test-cpp test-ft sanitize build bench clean
 
 demo: build
 	$(PY) examples/demo.py
@@ -20,7 +23,7 @@ test: test-python test-cpp
 
 build: $(VENV)/.built
 
-test-python: build
+test-python: build $(VENV)/.typing-deps
 	$(PY) -m pytest -q tests/python
 
 test-cpp: $(VENV)/.deps gtest
@@ -29,6 +32,12 @@ test-cpp: $(VENV)/.deps gtest
 	$(VENV)/bin/cmake --build $(CPP_BUILD)
 	cd $(CPP_BUILD) && $(abspath $(VENV)/bin/ctest) --output-on-failure
 
+test-ft: $(VENV_FT)/.built
+	$(VENV_FT)/bin/python -m pytest -q tests/python
+
+sanitize: $(VENV)/.deps gtest
+	scripts/sanitize.sh
+
 # The script restarts itself with numpy's BLAS held to one thread and its own kernel choice.
 bench: build $(VENV)/.bench-deps
 	$(PY) bench/run.py $(BENCH_ARGS)
@@ -36,8 +45,17 @@ bench: build $(VENV)/.bench-deps
 $(PY):
 	@python="$$(scripts/find-python.sh)" && "$$python" -m venv $(VENV)
 
-$(VENV)/.deps: requirements-dev.txt | $(PY)
-	$(PY) -m pip install -q --disable-pip-version-check -r requirements-dev.txt
+$(VENV_FT)/bin/python:
+	@python="$$(scripts/ensure-python-ft.sh)" && "$$python" -m venv $(VENV_FT)
+
+# The same steps for .venv and .venv-ft.
+.PRECIOUS: %/.deps %/.built
+%/.deps: requirements-dev.txt | %/bin/python
+	$*/bin/python -m pip install -q --disable-pip-version-check -r requirements-dev.txt
+	touch $@
+
+$(VENV)/.typing-deps: requirements-typing.txt | $(PY)
+	$(PY) -m pip install -q --disable-pip-version-check -r requirements-typing.txt
 	touch $@
 
 $(VENV)/.bench-deps: requirements-bench.txt | $(PY)
@@ -45,8 +63,8 @@ $(VENV)/.bench-deps: requirements-bench.txt | $(PY)
 	touch $@
 
 # A normal (non-editable) install; the fixed build folder keeps it incremental.
-$(VENV)/.built: $(VENV)/.deps $(SOURCES)
-	$(PY) -m pip install -q --disable-pip-version-check --no-build-isolation --no-deps .
+%/.built: %/.deps $(SOURCES)
+	$*/bin/python -m pip install -q --disable-pip-version-check --no-build-isolation --no-deps .
 	touch $@
 
 .PHONY: gtest
@@ -54,4 +72,4 @@ gtest:
 	@scripts/ensure-gtest.sh
 
 clean:
-	rm -rf build $(VENV)
+	rm -rf build $(VENV) $(VENV_FT)

@@ -11,15 +11,8 @@
 #include <string>
 
 #include "fast_paths.hpp"
+#include "newer_python_symbols.hpp"
 #include "tavrel.hpp"
-
-// Symbols that only Python 3.13 exports are referenced weakly, so an older
-// interpreter can still load this file and reach the version check at import,
-// which refuses it with a clear message instead of an unresolved symbol.
-#pragma weak PyDict_GetItemStringRef
-#pragma weak PyObject_ClearManagedDict
-#pragma weak PyObject_VisitManagedDict
-#pragma weak PyThreadState_GetUnchecked
 
 namespace py = pybind11;
 using tavrel::Matrix;

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "newer_python_symbols.hpp"
+
 namespace py = pybind11;
 using tavrel::Matrix;
 

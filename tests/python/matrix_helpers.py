@@ -1,5 +1,12 @@
 """Small helpers shared by the Python tests."""
 
+import sys
+
+# A child interpreter for the scripts the tests run. On the free-threaded build
+# importing tavrelPy turns the GIL on and warns so on stderr; that is checked
+# in test_free_threading.py and kept out of the other children's output.
+PYTHON = [sys.executable, "-W", "ignore:The global interpreter lock (GIL) has been enabled:RuntimeWarning"]
+
 
 def elements(m):
     """Every element of `m`, row by row, read through m[row, col]."""

@@ -8,11 +8,12 @@ import math
 import re
 import runpy
 import subprocess
-import sys
 from fractions import Fraction
 from pathlib import Path
 
 import pytest
+
+from matrix_helpers import PYTHON
 
 import reference as ref
 
@@ -22,7 +23,7 @@ EXAMPLES = Path(__file__).resolve().parents[2] / "examples"
 def run_example(name):
     """(printed lines, the example's module globals)."""
     path = EXAMPLES / f"{name}.py"
-    run = subprocess.run([sys.executable, str(path)], capture_output=True, text=True, check=True)
+    run = subprocess.run([*PYTHON, str(path)], capture_output=True, text=True, check=True)
     assert run.stderr == ""
     return run.stdout.splitlines(), runpy.run_path(str(path))
 

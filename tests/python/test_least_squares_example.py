@@ -3,9 +3,9 @@
 import pathlib
 import runpy
 import subprocess
-import sys
 
 import reference as ref
+from matrix_helpers import PYTHON
 
 EXAMPLE = pathlib.Path(__file__).resolve().parents[2] / "examples" / "least_squares.py"
 
@@ -25,7 +25,7 @@ def reference_fit(points):
 
 
 def test_printed_fit_matches_reference_bit_for_bit():
-    run = subprocess.run([sys.executable, str(EXAMPLE)], capture_output=True, text=True, check=True)
+    run = subprocess.run([*PYTHON, str(EXAMPLE)], capture_output=True, text=True, check=True)
     values = dict(line.split(" = ") for line in run.stdout.splitlines()[1:])
     coefficients, worst = reference_fit(measurements())
     printed = [float(values[name]) for name in ("c0", "c1", "c2")]

@@ -3,9 +3,10 @@ past Python's sys.stdout: a child process shows what really reaches it."""
 
 import json
 import subprocess
-import sys
 
 import pytest
+
+from matrix_helpers import PYTHON
 
 import reference as ref
 from random_matrices import random_rows
@@ -28,7 +29,7 @@ print("child done")
 
 def run_power(rows, exponent):
     child = subprocess.run(
-        [sys.executable, "-c", CHILD, json.dumps([rows, exponent])],
+        [*PYTHON, "-c", CHILD, json.dumps([rows, exponent])],
         capture_output=True,
         text=True,
         check=True,

@@ -2,9 +2,11 @@
 renders it, and type checkers use it."""
 
 import ast
+import importlib.util
 import re
 import subprocess
 import sys
+import sysconfig
 from pathlib import Path
 
 import pytest
@@ -93,6 +95,8 @@ def test_stub_signatures_match_the_registered_ones(name):
 
 
 def run_mypy(*args, cwd):
+    if importlib.util.find_spec("mypy") is None and sysconfig.get_config_var("Py_GIL_DISABLED"):
+        pytest.skip("mypy is not installed: it has no wheel for the free-threaded interpreter")
     return subprocess.run([sys.executable, "-m", *args], cwd=cwd, capture_output=True, text=True)
 
 

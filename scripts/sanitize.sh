@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the C++ tests and the Python module with AddressSanitizer and
+# UndefinedBehaviorSanitizer, then runs both test suites. The first report
+# of either sanitizer stops the run with a failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+venv="$PWD/.venv"
+flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+configure=("$venv/bin/cmake" -G Ninja "-DCMAKE_MAKE_PROGRAM=$venv/bin/ninja" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+           "-DCMAKE_CXX_FLAGS=$flags")
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:check_initialization_order=1
+
+echo "== C++ tests, sanitized"
+"${configure[@]}" -S . -B build/sanitize-cpp -DTAVREL_PYTHON=OFF -DTAVREL_TESTS=ON >/dev/null
+"$venv/bin/cmake" --build build/sanitize-cpp
+(cd build/sanitize-cpp && "$venv/bin/ctest" --output-on-failure)
+
+echo "== Python tests against a sanitized module"
+"${configure[@]}" -S . -B build/sanitize-python -DTAVREL_PYTHON=ON -DPython_EXECUTABLE="$venv/bin/python" \
+  -Dpybind11_DIR="$("$venv/bin/python" -m pybind11 --cmakedir)" >/dev/null
+"$venv/bin/cmake" --build build/sanitize-python
+# The interpreter is not built with the sanitizer, so its runtime is preloaded,
+# and the C++ runtime with it: the sanitizer hooks C++ exceptions only when
+# that is loaded at start-up. The interpreter's own allocations still alive at
+# exit are not leaks of the module.
+export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+export LD_PRELOAD="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libstdc++.so)"
+export PYTHONPATH="$PWD/build/sanitize-python" PYTHONMALLOC=malloc
+"$venv/bin/python" -c 'import tavrelPy, sys; sys.exit("sanitize-python" not in tavrelPy.__file__)'
+# Reports go straight to the terminal: a sanitizer ends the process at once.
+"$venv/bin/python" -m pytest -q --capture=sys tests/python
