@@ -60,6 +60,8 @@ def registered_names():
 
 
 def test_stub_is_installed_beside_the_module_and_as_a_stub_package():
+    if "site-packages" not in MODULE_DIR.parts:
+        pytest.skip("the module comes from a build folder, not an installation (make sanitize)")
     assert (MODULE_DIR / "tavrelPy.pyi").read_bytes() == SOURCE_STUB.read_bytes()
     assert (MODULE_DIR / "tavrelPy-stubs" / "__init__.pyi").read_bytes() == SOURCE_STUB.read_bytes()
 
