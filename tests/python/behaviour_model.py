@@ -1,27 +1,20 @@
 """A small pure-Python model of tavrelPy: what each call returns or raises.
 
-The arithmetic follows the library's stated loop orders one IEEE double
-operation at a time (Python floats never fuse a multiply and an add), `pow`
-is the C library's, and the binding layer's argument conversion, overload
+The arithmetic is the reference orders' (reference.py); this model adds the
+checks, messages and shapes around them, and the binding layer's argument conversion, overload
 resolution, operator fallback and messages are modelled as far as the
 differential tests exercise them. Calls return a value or raise the exception
 the real module is expected to raise.
 """
 
-import ctypes
-import ctypes.util
 import math
 from fractions import Fraction
 
-EPS = 1e-9
-DET_THRESHOLD = 1e-12
+import reference as ref
+
 SIZE_LIMIT = 2**64
 CAST_ERROR_START = "Unable to cast Python instance of type "  # the rest of the text is pybind11's
 WARNING_LINE = "[WARNING]: Div by 0 occured\n"
-
-libm = ctypes.CDLL(ctypes.util.find_library("m"))
-libm.pow.restype = ctypes.c_double
-libm.pow.argtypes = [ctypes.c_double, ctypes.c_double]
 
 
 class ModelMatrix:
@@ -62,10 +55,6 @@ def filled(rows, cols, value):
     return ModelMatrix([[value] * cols for _ in range(rows)])
 
 
-def elementwise(m, f):
-    return ModelMatrix([[f(x) for x in row] for row in m.rows])
-
-
 def require_same_shape(a, b):
     if a.nrows != b.nrows or a.ncols != b.ncols:
         raise ValueError("Matrix dims don't align")
@@ -73,106 +62,55 @@ def require_same_shape(a, b):
 
 def add(a, b):
     require_same_shape(a, b)
-    return ModelMatrix([[x + y for x, y in zip(ra, rb)] for ra, rb in zip(a.rows, b.rows)])
+    return ModelMatrix(ref.add(a.rows, b.rows))
 
 
 def subtract(a, b):
     require_same_shape(a, b)
-    return ModelMatrix([[x - y for x, y in zip(ra, rb)] for ra, rb in zip(a.rows, b.rows)])
+    return ModelMatrix(ref.sub(a.rows, b.rows))
 
 
 def product(a, b):
     if a.ncols != b.nrows:
         raise ValueError("Incorrect dims: For matrix m x n and p x r, n must be equal to p.")
-    result = []
-    for row in a.rows:
-        out = []
-        for j in range(b.ncols):
-            total = 0.0
-            for k in range(a.ncols):
-                total = total + row[k] * b.rows[k][j]
-            out.append(total)
-        result.append(out)
-    return from_rows(result)
+    return from_rows(ref.matmul(a.rows, b.rows))
 
 
 def divide(m, scalar):
     if scalar == 0.0:
         raise RuntimeError("Division by Zero")
-    reciprocal = 1.0 / scalar
-    return elementwise(m, lambda x: x * reciprocal)
+    return ModelMatrix(ref.div_scalar(m.rows, scalar))
 
 
 def power(m, exponent):
-    if exponent == 1.0:
-        return ModelMatrix(m.rows)
-    return elementwise(m, lambda x: x if exponent <= 0.0 and x == 0.0 else libm.pow(x, exponent))
+    return ModelMatrix(ref.power(m.rows, exponent)[0])
 
 
 def power_warnings(m, exponent):
     """How many warning lines `power` writes to standard output."""
-    return sum(1 for row in m.rows for x in row if exponent != 1.0 and exponent <= 0.0 and x == 0.0)
+    return ref.power(m.rows, exponent)[1]
 
 
 def equal(a, b):
-    if a.nrows != b.nrows or a.ncols != b.ncols:
-        return False
-    return not any(abs(x - y) > EPS for ra, rb in zip(a.rows, b.rows) for x, y in zip(ra, rb))
+    return a.nrows == b.nrows and a.ncols == b.ncols and ref.equal(a.rows, b.rows)
 
 
 def transpose(m):
-    return from_rows([[m.rows[i][j] for i in range(m.nrows)] for j in range(m.ncols)])
+    return from_rows(ref.transpose(m.rows))
 
 
 def determinant(m):
     if m.ncols != m.nrows:
         raise ValueError("Det only for sq. matrices")
-    n = m.nrows
-    lu = [list(row) for row in m.rows]
-    swaps = 0
-    for i in range(n):
-        max_val, pivot_row = abs(lu[i][i]), i
-        for k in range(i + 1, n):
-            if abs(lu[k][i]) > max_val:
-                max_val, pivot_row = abs(lu[k][i]), k
-        if max_val < DET_THRESHOLD:
-            return 0.0
-        if pivot_row != i:
-            lu[i], lu[pivot_row] = lu[pivot_row], lu[i]
-            swaps += 1
-        for j in range(i + 1, n):
-            lu[j][i] = lu[j][i] / lu[i][i]
-            for k in range(i + 1, n):
-                lu[j][k] = lu[j][k] - lu[j][i] * lu[i][k]
-    det = -1.0 if swaps % 2 else 1.0
-    for i in range(n):
-        det = det * lu[i][i]
-    return det
+    return ref.determinant(m.rows)
 
 
 def inverse(m):
     if m.nrows != m.ncols:
         raise ValueError("Matrix must be square to invert.")
-    n = m.nrows
-    a = [list(row) for row in m.rows]
-    inv = [[1.0 if i == j else 0.0 for j in range(n)] for i in range(n)]
-    for i in range(n):
-        pivot = i
-        for j in range(i + 1, n):
-            if abs(a[j][i]) > abs(a[pivot][i]):
-                pivot = j
-        if abs(a[pivot][i]) < EPS:
-            raise RuntimeError("Singular matrix")
-        a[i], a[pivot] = a[pivot], a[i]
-        inv[i], inv[pivot] = inv[pivot], inv[i]
-        pivot_val = a[i][i]
-        a[i] = [x / pivot_val for x in a[i]]
-        inv[i] = [x / pivot_val for x in inv[i]]
-        for k in range(n):
-            if k != i:
-                factor = a[k][i]
-                a[k] = [x - y * factor for x, y in zip(a[k], a[i])]
-                inv[k] = [x - y * factor for x, y in zip(inv[k], inv[i])]
+    inv = ref.inverse(m.rows)
+    if inv is None:
+        raise RuntimeError("Singular matrix")
     return ModelMatrix(inv)
 
 
@@ -366,14 +304,14 @@ OPERATOR_ROWS = {
 OPERATOR_IMPLEMENTATIONS = {
     ("__pow__", to_float): power,
     ("__add__", to_matrix): add,
-    ("__add__", to_float): lambda m, s: elementwise(m, lambda x: x + s),
-    ("__radd__", to_float): lambda m, s: elementwise(m, lambda x: x + s),
+    ("__add__", to_float): lambda m, s: ModelMatrix(ref.add_scalar(m.rows, s)),
+    ("__radd__", to_float): lambda m, s: ModelMatrix(ref.add_scalar(m.rows, s)),
     ("__sub__", to_matrix): subtract,
-    ("__sub__", to_float): lambda m, s: elementwise(m, lambda x: x - s),
-    ("__rsub__", to_float): lambda m, s: elementwise(m, lambda x: s - x),
+    ("__sub__", to_float): lambda m, s: ModelMatrix(ref.sub_scalar(m.rows, s)),
+    ("__rsub__", to_float): lambda m, s: ModelMatrix(ref.scalar_sub(s, m.rows)),
     ("__mul__", to_matrix): product,
-    ("__mul__", to_float): lambda m, s: elementwise(m, lambda x: x * s),
-    ("__rmul__", to_float): lambda m, s: elementwise(m, lambda x: x * s),
+    ("__mul__", to_float): lambda m, s: ModelMatrix(ref.mul_scalar(m.rows, s)),
+    ("__rmul__", to_float): lambda m, s: ModelMatrix(ref.mul_scalar(m.rows, s)),
     ("__truediv__", to_float): divide,
     ("__eq__", to_matrix): equal,
 }
