@@ -14,8 +14,9 @@ export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:check_
 
 echo "== C++ tests, sanitized"
 "${configure[@]}" -S . -B build/sanitize-cpp -DTAVREL_PYTHON=OFF -DTAVREL_TESTS=ON >/dev/null
-"$venv/bin/cmake" --build build/sanitize-cpp
-(cd build/sanitize-cpp && "$venv/bin/ctest" --output-on-failure)
+# The portable build only: the CPU-specific copy tests compiler flags, not memory.
+"$venv/bin/cmake" --build build/sanitize-cpp --target tavrel_tests
+(cd build/sanitize-cpp && "$venv/bin/ctest" --output-on-failure -E '(\.native|_NOT_BUILT)$')
 
 echo "== Python tests against a sanitized module"
 "${configure[@]}" -S . -B build/sanitize-python -DTAVREL_PYTHON=ON -DPython_EXECUTABLE="$venv/bin/python" \
