@@ -27,7 +27,7 @@ namespace tavrel {
 class Matrix {
     // Absolute tolerance of == and the smallest pivot inverse() accepts.
     static constexpr double EPS = 1e-9;
-    static constexpr size_t smallTranspose = 64 * 64;
+    static constexpr size_t smallTransposeRows = 16;
 
     size_t ncols;
     size_t nrows;
@@ -185,13 +185,14 @@ public:
     }
 
     Matrix transpose() const {
-        if (nrows * ncols <= smallTranspose) {
-            // Gathering each output row writes it once; the banded copy below
-            // pays off only when the columns no longer fit in cache.
+        if (nrows <= smallTransposeRows) {
+            // Few rows: each output row is gathered and written once.
+            const double* rows[smallTransposeRows];
+            for (size_t i = 0; i < nrows; ++i) rows[i] = container[i].data();
             Rows transposeContainer;
             transposeContainer.reserve(ncols);
             for (size_t j = 0; j < ncols; ++j)
-                transposeContainer.push_back(detail::generatedRow(nrows, [&](size_t i) { return container[i][j]; }));
+                transposeContainer.push_back(detail::generatedRow(nrows, [&](size_t i) { return rows[i][j]; }));
             return Matrix(std::move(transposeContainer), Adopt{});
         }
         Rows transposeContainer = zeros(ncols, nrows);
