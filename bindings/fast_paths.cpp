@@ -257,8 +257,9 @@ bool exactPair(PyObject* obj, std::pair<size_t, size_t>& pair) {
 
 PyObject* toPython(Matrix&& m) { return wrap(std::move(m)); }
 PyObject* toPython(double x) { return PyFloat_FromDouble(x); }
+PyObject* toPython(std::pair<size_t, size_t> shape) { return Py_BuildValue("(nn)", shape.first, shape.second); }
 
-// A method without arguments, such as m.transpose() or m.sum().
+// A method without arguments, such as m.shape() or m.transpose().
 template <auto method>
 PyObject* fastNoArguments(PyObject* function, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
     if (PyVectorcall_NARGS(nargsf) == 1 && kwnames == nullptr)
@@ -310,8 +311,12 @@ void install(py::class_<Matrix>& matrixClass) {
     number->nb_true_divide = fastTrueDivide;
     PyType_Modified(matrixType);
 
+    putInFront(matrixClass, "shape", fastNoArguments<&Matrix::shape>);
     putInFront(matrixClass, "transpose", fastNoArguments<&Matrix::transpose>);
+    putInFront(matrixClass, "determinant", fastNoArguments<&Matrix::determinant>);
+    putInFront(matrixClass, "inverse", fastNoArguments<&Matrix::inverse>);
     putInFront(matrixClass, "sum", fastNoArguments<&Matrix::sum>);
+    putInFront(matrixClass, "mean", fastNoArguments<&Matrix::mean>);
     putInFront(matrixClass, "extractMatrix", fastExtractMatrix);
 }
 

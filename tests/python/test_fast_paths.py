@@ -141,7 +141,9 @@ def test_construction_by_keyword_and_second_init_agree():
 
 
 METHOD_CALLS = [
-    ("transpose", (), {}), ("transpose", (1,), {}), ("sum", (), {}), ("sum", (None,), {}),
+    ("shape", (), {}), ("shape", (1,), {}), ("transpose", (), {}), ("transpose", (1,), {}),
+    ("determinant", (), {}), ("inverse", (), {}), ("inverse", (), {"x": 1}), ("sum", (), {}), ("sum", (None,), {}),
+    ("mean", (), {}),
     ("extractMatrix", ((0, 0), (0, 1)), {}), ("extractMatrix", ([0, 0], [1, 1]), {}),
     ("extractMatrix", ((0, 1), (0, 0)), {}), ("extractMatrix", ((1, 0), (0, 0)), {}),
     ("extractMatrix", ((0, -1), (0, 0)), {}), ("extractMatrix", ((0, 0.0), (0, 0)), {}),
@@ -151,7 +153,10 @@ METHOD_CALLS = [
 ]
 
 
-@pytest.mark.parametrize("shape_rows", [[[1.0, 2.0]], [[1.0], [2.0]], [[1.0, 2.0], [3.0, 4.0]], [[]]], ids=repr)
+@pytest.mark.parametrize(
+    "shape_rows", [[[1.0, 2.0]], [[1.0], [2.0]], [[1.0, 2.0], [3.0, 4.0]], [[1.0, 2.0], [2.0, 4.0]], [[]], [[], []]],
+    ids=repr,
+)
 def test_method_calls_agree(shape_rows):
     m = Matrix(shape_rows)
     for name, args, kwargs in METHOD_CALLS:
@@ -162,7 +167,7 @@ def test_method_calls_agree(shape_rows):
 
 def test_methods_called_through_the_class_agree():
     m = Matrix([[1.0, 2.0]])
-    for name in ("transpose", "sum"):
+    for name in ("shape", "transpose", "determinant", "inverse", "sum", "mean"):
         assert outcome(lambda: getattr(Matrix, name)(m)) == outcome(lambda: getattr(Matrix, name)(plain(m)))
         assert outcome(lambda: getattr(Matrix, name)(uninitialised())) == outcome(
             lambda: getattr(Matrix, name)(Plain.__new__(Plain))
