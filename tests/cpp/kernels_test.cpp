@@ -293,6 +293,8 @@ TEST_P(Kernels, InverseWhoseValuesOverflowOnlyInALaterPanel) {
     for (size_t i = 0; i < 200; ++i) a[i][i] += 4.0;
     a[7][100] = std::numeric_limits<double>::infinity();  // column 100 is first factorised in the second panel
     expectSameBits(referenceInverse(a), GetParam().inverse(a));
+    a[7][2] = -std::numeric_limits<double>::infinity();  // and now already in the first
+    expectSameBits(referenceInverse(a), GetParam().inverse(a));
 }
 
 TEST_P(Kernels, InverseRefusesASingularMatrixInALaterPanel) {
