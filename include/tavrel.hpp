@@ -33,7 +33,7 @@ class Matrix {
     size_t nrows;
     std::vector<std::vector<double>> container;
 
-    using Rows = std::vector<std::vector<double>>;
+    using Rows = detail::Rows;
 
     static void checkRows(const Rows& rows) {
         if (rows.empty()) {
@@ -229,15 +229,12 @@ public:
             throw std::invalid_argument("Ill formed row. Should be of same size as the rest of the matrix");
         }
         if (idx > nrows) throw std::invalid_argument("Row index out of range");
-        Matrix result(*this);
-        result.container.insert(result.container.begin() + idx, std::move(row));
-        ++result.nrows;
-        return result;
+        return withRowAt(std::move(row), idx);
     }
 
     Matrix insertRow(double rowVal, size_t idx) const {
         if (idx > nrows) throw std::invalid_argument("Row index out of range");
-        return insertRow(std::vector<double>(ncols, rowVal), idx);
+        return withRowAt(std::vector<double>(ncols, rowVal), idx);
     }
 
     Matrix insertCol(std::vector<double> col, size_t idx) const {
@@ -319,6 +316,14 @@ public:
     }
 
 private:
+    // A copy with `row` inserted in front of row `idx`; the callers have checked both.
+    Matrix withRowAt(std::vector<double> row, size_t idx) const {
+        Matrix result(*this);
+        result.container.insert(result.container.begin() + idx, std::move(row));
+        ++result.nrows;
+        return result;
+    }
+
     // Every row with `count` elements from extra(r) inserted at column `at`,
     // built at its final size in one pass.
     template <class Extra>
