@@ -6,6 +6,7 @@
 #                  (options through BENCH_ARGS, e.g. make bench BENCH_ARGS="--quick --ops matmul")
 # make dist      - the sdist and the manylinux wheels for 3.13 and 3.13t into dist/, checked
 # make test-dist - each artifact in dist/ installed into a fresh venv and tested there
+# make test-dist-reproducible - make dist in two fresh clones of the commit: same bytes?
 # Every target does its own set-up; re-runs only redo what changed.
 
 VENV    := .venv
@@ -16,7 +17,7 @@ SOURCES := CMakeLists.txt pyproject.toml $(wildcard include/*.hpp include/tavrel
 SOURCES += $(wildcard bindings/*.pyi cmake/*)
 CPP_BUILD := build/cpp
 
-.PHONY: demo test test-python test-cpp test-ft sanitize build bench dist test-dist clean
+.PHONY: demo test test-python test-cpp test-ft sanitize build bench dist test-dist test-dist-reproducible clean
 
 demo: build
 	$(PY) examples/demo.py
@@ -50,6 +51,9 @@ dist: $(VENV)/.deps $(VENV)/.dist-deps $(VENV_FT)/.deps
 
 test-dist:
 	scripts/test-dist.sh
+
+test-dist-reproducible: $(VENV)/.deps $(VENV)/.dist-deps $(VENV_FT)/.deps
+	scripts/check-reproducible-dist.sh $(abspath $(VENV)) $(abspath $(VENV_FT))
 
 $(PY):
 	@python="$$(scripts/find-python.sh)" && "$$python" -m venv $(VENV)
