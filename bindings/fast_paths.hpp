@@ -11,6 +11,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include "matrix_caster.hpp"
 #include "tavrel.hpp"
 
 namespace fastpaths {
