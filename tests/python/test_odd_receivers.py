@@ -5,9 +5,10 @@ not convert fails, and never reaches native code: a crash or a read of
 uninitialised memory would end the child process that makes the call."""
 
 import subprocess
-import sys
 
 import pytest
+
+from matrix_helpers import PYTHON
 
 ODD_OBJECTS = {
     "None": "None",
@@ -81,7 +82,7 @@ print(M.shape(), M[1, 1])  # the process and the matrix operand live on
 
 
 def run_child(odd, call):
-    return subprocess.run([sys.executable, "-c", CHILD.format(odd=odd, call=call)],
+    return subprocess.run([*PYTHON, "-c", CHILD.format(odd=odd, call=call)],
                           capture_output=True, text=True, timeout=60)
 
 
