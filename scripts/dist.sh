@@ -13,12 +13,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 venv="$1" venv_ft="$2"
 
-# The module links only libc, libm, libstdc++ and libgcc_s, and their symbol
-# versions on this build machine (Debian 12: glibc 2.36, GCC 12) need glibc
-# 2.34 (GLIBCXX_3.4.29 is the newest). Linking libstdc++ and libgcc statically
-# would not lower it: the static libstdc++ needs glibc 2.36 itself. auditwheel
-# refuses this tag if a change ever makes the module need more, and adds a
-# lower one if it ever needs less.
+# The module links only libc, libm, libstdc++ and libgcc_s; its newest symbol
+# versions from this build machine (Debian 12: glibc 2.36, GCC 12) are
+# GLIBC_2.32 and GLIBCXX_3.4.29, which first come together in manylinux_2_34.
+# Linking libstdc++ and libgcc statically would not lower it: the static
+# libstdc++ needs glibc 2.36 itself. auditwheel refuses this tag if a change
+# ever makes the module need more, and adds a lower one if it ever needs less.
 platform=manylinux_2_34_x86_64
 
 export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
