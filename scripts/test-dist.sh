@@ -47,13 +47,13 @@ sys.exit(not tavrelPy.__file__.startswith(sysconfig.get_path("platlib") + "/"))'
 }
 
 # The suites run on one core each: the free-threaded one, the longest, beside
-# the other two. mypy has no wheel for the free-threaded interpreter (its tests
-# skip there).
+# the other two. Each run is a job of its own, so that set -e holds inside it.
+# mypy has no wheel for the free-threaded interpreter (its tests skip there).
 test_in_fresh_venv wheel-ft "$python_ft" "$wheel_ft" requirements-dev.txt >"$work/wheel-ft.log" 2>&1 &
 free_threaded=$!
 status=0
-test_in_fresh_venv wheel "$python" "$wheel" requirements-dev.txt requirements-typing.txt || status=1
-test_in_fresh_venv sdist "$python" "$sdist" requirements-dev.txt requirements-typing.txt || status=1
+test_in_fresh_venv wheel "$python" "$wheel" requirements-dev.txt requirements-typing.txt & wait $! || status=1
+test_in_fresh_venv sdist "$python" "$sdist" requirements-dev.txt requirements-typing.txt & wait $! || status=1
 wait "$free_threaded" || status=1
 cat "$work/wheel-ft.log"
 exit "$status"
