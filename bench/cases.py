@@ -28,9 +28,9 @@ def square(n):
 CASES = (
     Case("from_floats", "Matrix(rows)", "np.array(rows)"),
     Case("from_ints", "Matrix(int_rows)", "np.array(int_rows, dtype=float)"),  # both convert to doubles
-    Case("from_array", "Matrix(a)", "a.copy()"),
-    Case("from_array_f", "Matrix(af)", "af.copy()"),  # Fortran order in; numpy's copy is C-ordered too
-    Case("from_array_int", "Matrix(ai)", "ai.astype(float)"),
+    Case("from_array", "Matrix(a)", "a.copy()", square),
+    Case("from_array_f", "Matrix(af)", "af.copy()", square),  # Fortran order in; numpy's copy is C-ordered too
+    Case("from_array_int", "Matrix(ai)", "ai.astype(float)", square),
     Case("get", "m[i, j]", "a[i, j]"),
     Case("set", "m[i, j] = x", "a[i, j] = x"),  # writes the value already there: data stays shared
     Case("add", "m + m", "a + a", square),
@@ -62,8 +62,9 @@ GOALS = (
     ((1024,), {"*": 1.2, "pow": None, "matmul": 2.5, "det": 1.5, "inv": 1.5, "from_floats": 1.0, "from_ints": 1.0,
                **FROM_ARRAYS}),
 )
-# At these sizes a case with a result shape is judged against its allocation floor instead:
-# tavrel's time at most FLOOR_GOAL times the floor's.
+# At these sizes a case with a result shape also has its allocation floor measured; where the
+# floor alone exceeds the goal's share of numpy's time, tavrel's time must be at most FLOOR_GOAL
+# times the floor's instead.
 FLOOR_SIZES = (64, 256)
 FLOOR_GOAL = 1.15
 

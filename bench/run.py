@@ -90,15 +90,19 @@ def measure(case, n, budget):
     tavrel = timeit.Timer(case.tavrel, globals=names, timer=time.perf_counter_ns)
     numpy = timeit.Timer(case.numpy, globals=names, timer=time.perf_counter_ns)
     result = timing.paired_rounds(tavrel, numpy, budget)
+    limit, judged = cases.goal(case.name, n), result.ratio
+    shown = verdict(judged, limit)
     floor_ns = floor_ratio = None
+    against_floor = False
     if case.result_shape is not None and n in cases.FLOOR_SIZES:
         floor_ns = floor.floor_ns(*case.result_shape(n), budget)
         floor_ratio = result.tavrel_ns / floor_ns
-        limit, judged = cases.FLOOR_GOAL, floor_ratio
-        shown = f"{floor_ratio:.2f}×floor, " + verdict(judged, limit, "×floor")
-    else:
-        limit, judged = cases.goal(case.name, n), result.ratio
-        shown = verdict(judged, limit)
+        # Where making the result's rows alone takes longer than the goal allows numpy's whole
+        # call, the allocations are the cost: the call is judged against them instead.
+        against_floor = floor_ns > limit * result.numpy_ns
+        if against_floor:
+            limit, judged = cases.FLOOR_GOAL, floor_ratio
+            shown = f"{floor_ratio:.2f}×floor, " + verdict(judged, limit, "×floor")
     print(ROW.format(case.name, n, format_ns(result.tavrel_ns), format_ns(result.numpy_ns), f"{result.ratio:.2f}",
                      format_ns(floor_ns) if floor_ns else "", shown), flush=True)
     return {
@@ -106,7 +110,7 @@ def measure(case, n, budget):
         "tavrel_ns": result.tavrel_ns, "numpy_ns": result.numpy_ns, "ratio": result.ratio,
         "rounds": len(result.ratios), "ratio_quartiles": statistics.quantiles(result.ratios, n=4, method="inclusive")[::2],
         "floor_ns": floor_ns, "floor_ratio": floor_ratio,
-        "goal": limit, "goal_is_floor": floor_ns is not None, "passed": None if limit is None else judged <= limit,
+        "goal": limit, "goal_is_floor": against_floor, "passed": None if limit is None else judged <= limit,
     }
 
 
