@@ -50,6 +50,24 @@ GOALS = (
 )
 
 
+@dataclass(frozen=True)
+class Comparison:
+    """Two tavrel statements on matrices of the same order, timed against each other."""
+    name: str
+    tavrel: str
+    baseline: str
+    sizes: tuple
+    goal: float
+
+
+COMPARISONS = (
+    # A matrix found singular at its last column costs what an inverse that succeeds costs:
+    # the failure is raised once, nothing is computed a second time to report it.
+    Comparison("inv_fails_last", "try:\n    singular.inverse()\nexcept RuntimeError:\n    pass", "m.inverse()",
+               (256, 1024), 1.1),
+)
+
+
 def goal(op, n):
     for sizes, limits in GOALS:
         if n in sizes:
@@ -76,6 +94,7 @@ def data(n):
         "Matrix": Matrix, "np": np,
         "rows": rows, "int_rows": int_rows,
         "m": Matrix(rows), "m2": Matrix(rows), "a": np.array(rows), "a2": np.array(rows),
+        "singular": Matrix(rows[:-1] + rows[:1]),  # the last row repeats the first
         "v": Matrix(vector), "va": np.array(vector),
         "row": row, "row_a": np.array(row), "idx": middle,
         "i": middle, "j": middle, "x": rows[middle][middle],

@@ -100,6 +100,18 @@ def measure(case, n, budget):
     }
 
 
+def compare(comparison, n, budget):
+    names = cases.data(n)
+    tavrel = timeit.Timer(comparison.tavrel, globals=names, timer=time.perf_counter_ns)
+    baseline = timeit.Timer(comparison.baseline, globals=names, timer=time.perf_counter_ns)
+    result = timing.paired_rounds(tavrel, baseline, budget)
+    print(ROW.format(comparison.name, n, format_ns(result.tavrel_ns), format_ns(result.numpy_ns),
+                     f"{result.ratio:.2f}", verdict(result.ratio, comparison.goal)), flush=True)
+    return {"op": comparison.name, "n": n, "tavrel": comparison.tavrel, "baseline": comparison.baseline,
+            "tavrel_ns": result.tavrel_ns, "baseline_ns": result.numpy_ns, "ratio": result.ratio,
+            "goal": comparison.goal, "passed": result.ratio <= comparison.goal}
+
+
 def main():
     started = time.perf_counter()
     args = parse_args()
@@ -120,6 +132,11 @@ def main():
     print("\nmedian time per call; ratio = median over paired rounds of tavrel time / numpy time\n")
     print(ROW.format("op", "n", "tavrel", "numpy", "ratio", "goal"))
     results = [measure(case, n, budget) for case in selected for n in sizes]
+    comparisons = []
+    if args.ops is None:
+        print("\ntavrel against tavrel: ratio = the first statement / the second\n")
+        print(ROW.format("op", "n", "tavrel", "baseline", "ratio", "goal"))
+        comparisons = [compare(c, n, budget) for c in cases.COMPARISONS for n in c.sizes if n in sizes]
 
     default_threads = None
     if any(c.name == "matmul" for c in selected) and 1024 in sizes:
@@ -127,7 +144,7 @@ def main():
         print(f"\nfor information: numpy a @ a at n=1024 with its default threads "
               f"({default_threads['threads']}): {format_ns(default_threads['ns'])}")
 
-    judged = [r for r in results if r["passed"] is not None]
+    judged = [r for r in results + comparisons if r["passed"] is not None]
     print(f"\ngoals met: {sum(r['passed'] for r in judged)} of {len(judged)}")
 
     out_dir.mkdir(parents=True, exist_ok=True)
@@ -136,6 +153,7 @@ def main():
         "cpu": cpu_model(), "python": platform.python_version(), "numpy": np.__version__, "blas": pools,
         "load_average": {"start": load, "end": os.getloadavg()[0]},
         "quick": args.quick, "numpy_default_threads_matmul": default_threads, "results": results,
+        "comparisons": comparisons,
     }
     json_path = out_dir / "results.json"
     json_path.write_text(json.dumps(report, indent=1) + "\n")

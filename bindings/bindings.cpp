@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fast_paths.hpp"
+#include "matrix_caster.hpp"
 #include "newer_python_symbols.hpp"
 #include "tavrel.hpp"
 

@@ -1,7 +1,6 @@
 #include "fast_paths.hpp"
 
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -46,18 +45,6 @@ void adopt(py::detail::instance* inst, std::unique_ptr<Matrix> value) {
     v_h.set_instance_registered();
 }
 
-// A new Python object owning `m`.
-PyObject* wrap(Matrix&& m) {
-    PyObject* obj = py::detail::make_new_instance(matrixType);
-    if (obj == nullptr) return nullptr;
-    try {
-        adopt(reinterpret_cast<py::detail::instance*>(obj), std::make_unique<Matrix>(std::move(m)));
-    } catch (...) {
-        Py_DECREF(obj);
-        return PyErr_NoMemory();
-    }
-    return obj;
-}
 
 // A float, or an int that converts to a double, as the registered functions convert them.
 bool exactNumber(PyObject* obj, double& value) {
@@ -115,14 +102,42 @@ bool exactRows(PyObject* obj, std::vector<std::vector<double>>& rows) {
     return true;
 }
 
-// The matrix `make` computes, or nothing when it throws: the call then goes
-// to the registered function, which repeats it and reports the error.
-template <class Make>
-auto attempt(Make make) -> std::optional<decltype(make())> {
+// Raises the exception being handled as the registered functions raise it:
+// pybind11's translation, so the class and message are the same.
+void raiseCurrentException() {
     try {
-        return make();
+        throw;
+    } catch (py::error_already_set& e) {
+        e.restore();
     } catch (...) {
-        return std::nullopt;
+        py::detail::try_translate_exceptions();
+    }
+}
+
+// A new Python object owning `m`.
+PyObject* toPython(Matrix&& m) {
+    PyObject* obj = py::detail::make_new_instance(matrixType);
+    if (obj == nullptr) return nullptr;
+    try {
+        adopt(reinterpret_cast<py::detail::instance*>(obj), std::make_unique<Matrix>(std::move(m)));
+    } catch (...) {
+        Py_DECREF(obj);
+        throw;
+    }
+    return obj;
+}
+PyObject* toPython(double x) { return PyFloat_FromDouble(x); }
+PyObject* toPython(std::pair<size_t, size_t> shape) { return Py_BuildValue("(nn)", shape.first, shape.second); }
+
+// The Python form of what `make` computes. A failure is raised from here:
+// handing the call to the registered function would compute it all again.
+template <class Make>
+PyObject* respond(Make make) {
+    try {
+        return toPython(make());
+    } catch (...) {
+        raiseCurrentException();
+        return nullptr;
     }
 }
 
@@ -151,16 +166,10 @@ int fastInit(PyObject* self, PyObject* args, PyObject* kwargs) {
     if (Py_TYPE(self) == matrixType && inst->simple_layout && !inst->simple_instance_registered &&
         !inst->simple_holder_constructed && (kwargs == nullptr || PyDict_GET_SIZE(kwargs) == 0) &&
         PyTuple_GET_SIZE(args) == 1 && exactRows(PyTuple_GET_ITEM(args, 0), rows)) {
-        std::unique_ptr<Matrix> value;
         try {
-            value = std::make_unique<Matrix>(rows);
+            adopt(inst, std::make_unique<Matrix>(rows));
         } catch (...) {
-            return registeredInit(self, args, kwargs);  // it reports the failure
-        }
-        try {
-            adopt(inst, std::move(value));
-        } catch (...) {
-            PyErr_NoMemory();
+            raiseCurrentException();
             return -1;
         }
         return 0;
@@ -198,14 +207,10 @@ PyObject* fastArithmetic(PyObject* a, PyObject* b, MatrixOp matrixOp, ScalarOp s
     const Matrix* x = matrixOf(a);
     const Matrix* y = matrixOf(b);
     double s;
-    std::optional<Matrix> result;
-    if (x && y)
-        result = attempt([&] { return matrixOp(*x, *y); });
-    else if (x && exactNumber(b, s))
-        result = attempt([&] { return scalarOp(*x, s); });
-    else if (y && exactNumber(a, s))
-        result = attempt([&] { return reflectedOp(s, *y); });
-    return result ? wrap(std::move(*result)) : registeredBinary(a, b, method, reflected);
+    if (x && y) return respond([&] { return matrixOp(*x, *y); });
+    if (x && exactNumber(b, s)) return respond([&] { return scalarOp(*x, s); });
+    if (y && exactNumber(a, s)) return respond([&] { return reflectedOp(s, *y); });
+    return registeredBinary(a, b, method, reflected);
 }
 
 PyObject* fastAdd(PyObject* a, PyObject* b) {
@@ -229,9 +234,8 @@ PyObject* fastMultiply(PyObject* a, PyObject* b) {
 PyObject* fastTrueDivide(PyObject* a, PyObject* b) {
     const Matrix* x = matrixOf(a);
     double s;
-    std::optional<Matrix> result;
-    if (x && exactNumber(b, s)) result = attempt([&] { return *x / s; });
-    return result ? wrap(std::move(*result)) : registeredBinary(a, b, names.truediv, nullptr);
+    if (x && exactNumber(b, s)) return respond([&] { return *x / s; });
+    return registeredBinary(a, b, names.truediv, nullptr);
 }
 
 // How a registered function is called when its fast entry does not take the
@@ -255,25 +259,19 @@ bool exactPair(PyObject* obj, std::pair<size_t, size_t>& pair) {
            exactIndex(PySequence_Fast_GET_ITEM(obj, 1), pair.second);
 }
 
-PyObject* toPython(Matrix&& m) { return wrap(std::move(m)); }
-PyObject* toPython(double x) { return PyFloat_FromDouble(x); }
-PyObject* toPython(std::pair<size_t, size_t> shape) { return Py_BuildValue("(nn)", shape.first, shape.second); }
-
 // A method without arguments, such as m.shape() or m.transpose().
 template <auto method>
 PyObject* fastNoArguments(PyObject* function, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
     if (PyVectorcall_NARGS(nargsf) == 1 && kwnames == nullptr)
-        if (const Matrix* m = matrixOf(args[0]))
-            if (auto result = attempt([&] { return (m->*method)(); })) return toPython(std::move(*result));
+        if (const Matrix* m = matrixOf(args[0])) return respond([&] { return (m->*method)(); });
     return registeredCall(function, args, nargsf, kwnames);
 }
 
 PyObject* fastExtractMatrix(PyObject* function, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
-    std::optional<Matrix> result;
     std::pair<size_t, size_t> rows, cols;
     if (PyVectorcall_NARGS(nargsf) == 3 && kwnames == nullptr && exactPair(args[1], rows) && exactPair(args[2], cols))
-        if (const Matrix* m = matrixOf(args[0])) result = attempt([&] { return m->extractMatrix(rows, cols); });
-    return result ? wrap(std::move(*result)) : registeredCall(function, args, nargsf, kwnames);
+        if (const Matrix* m = matrixOf(args[0])) return respond([&] { return m->extractMatrix(rows, cols); });
+    return registeredCall(function, args, nargsf, kwnames);
 }
 
 // Gives the registered function `name` a vectorcall entry; the function object,

@@ -5,9 +5,13 @@
 //   2 2
 //   4 7
 //   2 6
+// Sizes are positive integers; elements are numbers as C's strtod reads them
+// (inf and nan included). Input that is not of this form is reported with
+// what is wrong, and the program exits with status 1.
 // Numbers are printed with 17 significant digits, enough to tell any two
 // doubles apart, so the output shows every result to the last bit: the same
 // bits as the Python module's on any machine.
+#include <cstdlib>
 #include <iomanip>
 #include <iostream>
 #include <limits>
@@ -19,15 +23,39 @@
 
 namespace {
 
+std::runtime_error inputError(const std::string& what) { return std::runtime_error("bad input: " + what); }
+
+// A size: digits only, not zero, and within size_t.
+size_t parseSize(std::istream& in, const std::string& name) {
+    std::string token;
+    if (!(in >> token)) throw inputError("missing the number of " + name);
+    const bool digits = token.find_first_not_of("0123456789") == std::string::npos;
+    const size_t value = digits && token.size() <= 19 ? std::stoull(token) : 0;
+    if (value == 0)
+        throw inputError("the number of " + name + " must be a positive integer of up to 19 digits, not \"" + token +
+                         "\"");
+    return value;
+}
+
+double parseElement(const std::string& token, size_t position) {
+    char* end = nullptr;
+    const double value = std::strtod(token.c_str(), &end);
+    if (end == token.c_str() || *end != '\0')
+        throw inputError("element " + std::to_string(position) + " is not a number: \"" + token + "\"");
+    return value;
+}
+
 tavrel::Matrix readMatrix(std::istream& in) {
-    size_t rows = 0, cols = 0;
-    if (!(in >> rows >> cols)) throw std::runtime_error("expected the number of rows and of columns");
-    std::vector<std::vector<double>> container(rows, std::vector<double>(cols));
-    for (auto& row : container) {
-        for (double& element : row) {
-            if (!(in >> element)) throw std::runtime_error("expected " + std::to_string(rows * cols) + " elements");
-        }
-    }
+    const size_t rows = parseSize(in, "rows");
+    const size_t cols = parseSize(in, "columns");
+    std::vector<double> elements;  // all of them first: a size alone says nothing of how many follow
+    for (std::string token; in >> token;) elements.push_back(parseElement(token, elements.size() + 1));
+    if (elements.size() % cols != 0 || elements.size() / cols != rows)
+        throw inputError("expected " + std::to_string(rows) + " x " + std::to_string(cols) + " elements, got " +
+                         std::to_string(elements.size()));
+    std::vector<std::vector<double>> container;
+    for (size_t r = 0; r < rows; ++r)
+        container.emplace_back(elements.begin() + r * cols, elements.begin() + (r + 1) * cols);
     return tavrel::Matrix(container);
 }
 

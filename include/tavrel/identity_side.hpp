@@ -4,8 +4,8 @@
 // Column c of the identity first takes part in the arithmetic at the step
 // whose pivot row started as row c. Until then it holds its 1 and zeros, and
 // the row operations change nothing but the signs of those zeros: a zero
-// divided by a negative pivot becomes -0.0, and -0.0 minus +0.0 stays -0.0
-// while every other difference of zeros is +0.0. So an untouched column is
+// divided by a negative pivot becomes -0.0, and x - y with zeros x and y is
+// -0.0 only when x is -0.0 and y is +0.0. So an untouched column is
 // kept as sign bits, 64 to a word, and written out as doubles when a panel
 // first touches it; from then on it is computed like any other. The written
 // columns are kept in the order in which they were touched, so that they form
@@ -76,7 +76,7 @@ public:
                 if (k == s) continue;
                 uint64_t* row = bits(k);
                 const uint64_t factor = signMask(A[k][s]);  // row - pivotRow * factor
-                for (size_t w = 0; w < words; ++w) row[w] &= pivotRow[w] ^ factor;
+                for (size_t w = 0; w < words; ++w) row[w] &= ~(pivotRow[w] ^ factor);
             }
         }
     }

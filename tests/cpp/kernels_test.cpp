@@ -140,6 +140,82 @@ void expectSameBits(const Rows& expected, const Rows& actual) {
     }
 }
 
+// ---- Structured matrices ---------------------------------------------------
+//
+// Zeros that survive the elimination to the end, whose signs only the exact
+// order of operations decides: dense random matrices never keep one.
+
+enum class Structure { Diagonal, Upper, Lower, SignedPermutation, BlockDiagonal, ZeroColumns };
+
+const Structure structures[] = {Structure::Diagonal,          Structure::Upper,         Structure::Lower,
+                                Structure::SignedPermutation, Structure::BlockDiagonal, Structure::ZeroColumns};
+
+const char* nameOf(Structure s) {
+    switch (s) {
+        case Structure::Diagonal: return "diagonal";
+        case Structure::Upper: return "upper triangular";
+        case Structure::Lower: return "lower triangular";
+        case Structure::SignedPermutation: return "signed permutation";
+        case Structure::BlockDiagonal: return "block diagonal";
+        case Structure::ZeroColumns: return "zero columns";
+    }
+    return "?";
+}
+
+// An invertible n x n matrix of that structure. Pivots have mixed signs;
+// structural zeros are +0.0, or -0.0 and +0.0 at random when `signedZeros`.
+Rows structuredRows(Structure s, size_t n, bool signedZeros, std::mt19937_64& rng) {
+    std::uniform_int_distribution<int> small(-3, 3), magnitude(1, 4);
+    auto sign = [&] { return rng() % 2 ? 1.0 : -1.0; };
+    auto zero = [&] { return signedZeros && rng() % 2 ? -0.0 : 0.0; };
+    auto pivot = [&] { return sign() * magnitude(rng) * (rng() % 3 ? 1.0 : 0.25); };
+    // Small against every pivot, so that rows stay dominated and nothing overflows.
+    auto offDiagonal = [&] { return small(rng) == 0 ? zero() : small(rng) / (16.0 * double(n)); };
+    Rows a(n, std::vector<double>(n));
+    for (auto& row : a)
+        for (double& x : row) x = zero();
+    switch (s) {
+        case Structure::Diagonal:
+            for (size_t i = 0; i < n; ++i) a[i][i] = pivot();
+            break;
+        case Structure::Upper:
+        case Structure::Lower:
+            for (size_t i = 0; i < n; ++i) {
+                a[i][i] = pivot();
+                for (size_t j = 0; j < n; ++j)
+                    if ((s == Structure::Upper ? j > i : j < i) && rng() % 4 == 0) a[i][j] = offDiagonal();
+            }
+            break;
+        case Structure::SignedPermutation: {
+            std::vector<size_t> perm(n);
+            for (size_t i = 0; i < n; ++i) perm[i] = i;
+            std::shuffle(perm.begin(), perm.end(), rng);
+            for (size_t i = 0; i < n; ++i) a[i][perm[i]] = sign();
+            break;
+        }
+        case Structure::BlockDiagonal: {
+            // Blocks of 1 to 80 rows, dense and diagonally dominant, so that some straddle panel boundaries.
+            std::uniform_int_distribution<size_t> blockSize(1, 80);
+            std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+            for (size_t b0 = 0; b0 < n;) {
+                const size_t b1 = std::min(n, b0 + blockSize(rng));
+                for (size_t i = b0; i < b1; ++i)
+                    for (size_t j = b0; j < b1; ++j) a[i][j] = i == j ? sign() * double(b1 - b0 + 1) : uniform(rng);
+                b0 = b1;
+            }
+            break;
+        }
+        case Structure::ZeroColumns:
+            // The identity with a few dense rows: most columns of the inverse keep their zeros throughout.
+            for (size_t i = 0; i < n; ++i) a[i][i] = pivot();
+            for (size_t i = 0; i < n; i += 1 + rng() % 17)
+                for (size_t j = 0; j < n; ++j)
+                    if (j != i) a[i][j] = offDiagonal();
+            break;
+    }
+    return a;
+}
+
 // ---- The instruction sets to try -------------------------------------------
 
 struct IsaCase {
@@ -311,6 +387,40 @@ TEST_P(Kernels, InverseRefusesASingularMatrixInALaterPanel) {
     a[140] = a[20];
     EXPECT_THROW(referenceInverse(a), std::runtime_error);
     EXPECT_THROW(GetParam().inverse(a), std::runtime_error);
+}
+
+TEST_P(Kernels, StructuredMatricesMatchThePlainOrders) {
+    // Orders on both sides of the panel (64), the tiles and the trailing-update chunk (512).
+    const size_t orders[] = {1, 2, 3, 8, 9, 63, 64, 65, 66, 127, 128, 129, 193, 257, 513};
+    for (Structure s : structures)
+        for (size_t n : orders)
+            for (bool signedZeros : {false, true}) {
+                if (n > 300 && signedZeros) continue;  // one large case per structure keeps the run short
+                SCOPED_TRACE(std::string(nameOf(s)) + ", n = " + std::to_string(n) +
+                             (signedZeros ? ", signed zeros" : ""));
+                const Rows a = structuredRows(s, n, signedZeros, rng);
+                ASSERT_NO_THROW(expectSameBits(referenceInverse(a), GetParam().inverse(a)));
+                ASSERT_EQ(bits(referenceDeterminant(a)), bits(GetParam().determinant(a)));
+                const Rows b = randomRows(n, std::min<size_t>(n, 70), Fill::SmallIntegers, rng);
+                expectSameBits(referenceProduct(a, b), GetParam().product(a, b));
+            }
+}
+
+TEST_P(Kernels, InverseOfADiagonalKeepsNegativeZerosBeyondThePanel) {
+    // -2 on the diagonal: every off-diagonal element of the inverse is -0.0 in the plain order.
+    for (size_t n : {64, 65, 100}) {
+        Rows a(n, std::vector<double>(n, 0.0));
+        for (size_t i = 0; i < n; ++i) a[i][i] = -2.0;
+        const Rows inverse = GetParam().inverse(a);
+        EXPECT_TRUE(std::signbit(inverse[0][n - 1])) << "n = " << n;
+        expectSameBits(referenceInverse(a), inverse);
+    }
+    // And a +0.0 that a late step makes from -0.0: -0.0 - (+0.0 * -0.0) is +0.0.
+    Rows a(65, std::vector<double>(65, 0.0));
+    for (size_t i = 0; i < 65; ++i) a[i][i] = i == 62 ? -1.0 : 1.0;
+    const Rows inverse = GetParam().inverse(a);
+    EXPECT_FALSE(std::signbit(inverse[62][64]));
+    expectSameBits(referenceInverse(a), inverse);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, Kernels, ::testing::ValuesIn(isaCases()),

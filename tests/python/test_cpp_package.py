@@ -2,6 +2,7 @@
 prints the Python module's results to the last bit."""
 
 import json
+import math
 import re
 import subprocess
 import sys
@@ -58,6 +59,10 @@ def test_consumer_is_compiled_with_contraction_off_after_its_own_flags(consumer)
 
 def run_invert(consumer, rows):
     text = f"{len(rows)} {len(rows[0])}\n" + "".join(" ".join(map(repr, row)) + "\n" for row in rows)
+    return run_invert_on(consumer, text)
+
+
+def run_invert_on(consumer, text):
     return subprocess.run([str(consumer / "invert")], input=text, capture_output=True, text=True)
 
 
@@ -98,3 +103,34 @@ def test_singular_matrix_is_reported_with_the_librarys_message(consumer):
     assert (run.returncode, run.stdout, run.stderr) == (1, "determinant: 0\n", "error: Singular matrix\n")
     with pytest.raises(RuntimeError, match="^Singular matrix$"):
         Matrix([[1.0, 2.0], [2.0, 4.0]]).inverse()
+
+
+@pytest.mark.parametrize(
+    "text, problem",
+    [
+        ("", "missing the number of rows"),
+        ("2", "missing the number of columns"),
+        ("-2 2 1 2 3 4", 'the number of rows must be a positive integer of up to 19 digits, not "-2"'),
+        ("0 1", 'the number of rows must be a positive integer of up to 19 digits, not "0"'),
+        ("2 2.0 1 2 3 4", 'the number of columns must be a positive integer of up to 19 digits, not "2.0"'),
+        ("99999999999999999999 1 1", 'the number of rows must be a positive integer of up to 19 digits, '
+                                     'not "99999999999999999999"'),
+        ("2 2\n1 2\n3", "expected 2 x 2 elements, got 3"),
+        ("2 2\n1 2\n3 4 5", "expected 2 x 2 elements, got 5"),
+        ("4294967296 4294967296 1", "expected 4294967296 x 4294967296 elements, got 1"),
+        ("2 2\n1 2\n3 4e", 'element 4 is not a number: "4e"'),
+        ("1 1 one", 'element 1 is not a number: "one"'),
+    ],
+)
+def test_malformed_input_is_reported_with_what_is_wrong(consumer, text, problem):
+    run = run_invert_on(consumer, text)
+    assert (run.returncode, run.stdout, run.stderr) == (1, "", f"error: bad input: {problem}\n")
+
+
+def test_elements_are_read_as_strtod_reads_them(consumer):
+    run = run_invert_on(consumer, "1 1 nan")
+    assert (run.returncode, run.stderr) == (0, "")
+    assert math.isnan(parse(run.stdout)[0])
+    run = run_invert_on(consumer, "1 1\n0x1p-2")
+    assert (run.returncode, run.stderr) == (0, "")
+    assert parse(run.stdout) == (0.25, [[4.0]], [[1.0]])

@@ -23,6 +23,7 @@ import behaviour_model as model
 from hypothesis import strategies as st
 from hypothesis.stateful import RuleBasedStateMachine, initialize, rule
 
+from random_matrices import STRUCTURES, structured_rows
 from tavrelPy import Matrix
 
 Pair = collections.namedtuple("Pair", "actual model")
@@ -261,7 +262,11 @@ class CallSequences(RuleBasedStateMachine):
     @rule(data=st.data())
     def square(self, data):
         """Determinant and inverse on a square matrix, where pivoting matters."""
-        target = data.draw(sizes.flatmap(lambda n: row_lists(n, n)).map(pair_of), label="square")
+        # Structured matrices keep exact zeros to the end; 65 crosses the first panel of the elimination.
+        structured = st.builds(structured_rows, st.integers(0, 2**32 - 1), st.one_of(sizes, st.just(65)),
+                               st.sampled_from(STRUCTURES), st.booleans())
+        target = data.draw(st.one_of(sizes.flatmap(lambda n: row_lists(n, n)), structured).map(pair_of),
+                           label="square")
         self.pool.append(target)
         del self.pool[:-POOL_LIMIT]
         self.call_method("determinant", target)

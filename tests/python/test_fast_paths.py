@@ -14,7 +14,7 @@ import operator
 
 import pytest
 
-from matrix_helpers import bits, elements
+from matrix_helpers import address_space_limited, bits, elements
 from tavrelPy import Matrix
 
 
@@ -173,3 +173,16 @@ def test_methods_called_through_the_class_agree():
             lambda: getattr(Matrix, name)(Plain.__new__(Plain))
         )
         assert outcome(lambda: getattr(Matrix, name)(3)) == outcome(lambda: getattr(Plain, name)(3))
+
+
+@pytest.mark.usefixtures("plain_allocator")
+def test_allocation_failures_agree():
+    """Results that do not fit raise MemoryError at once on either route."""
+    n = 2**24
+    m, p = Matrix(1, n, 1.0), Plain(1, n, 1.0)  # 128 MiB each
+    calls = [lambda x: x + x, lambda x: x * 2.0, lambda x: 2.0 - x, lambda x: x / 4.0, lambda x: x.transpose(),
+             lambda x: x.extractMatrix((0, 0), (0, n - 1))]
+    with address_space_limited(2**26):
+        outcomes = [(outcome(lambda: call(m)), outcome(lambda: call(p))) for call in calls]
+    for fast, registered in outcomes:
+        assert fast == registered == ("raises", MemoryError, "std::bad_alloc")

@@ -1,10 +1,8 @@
 """Sizes the standard containers cannot hold: clean exceptions, and the process goes on."""
 
-import resource
-from contextlib import contextmanager
-
 import pytest
 
+from matrix_helpers import address_space_limited
 from tavrelPy import Matrix
 
 LENGTH_ERROR = "cannot create std::vector larger than max_size()"
@@ -22,20 +20,6 @@ def test_sizes_beyond_the_containers_maximum_raise_value_error(rows, cols):
         Matrix(rows, cols, 0.0)
     assert str(info.value) == LENGTH_ERROR
     assert_still_works()
-
-
-@contextmanager
-def address_space_limited(headroom):
-    """Caps this process's address space near its current size, so that an
-    impossible allocation fails whatever the machine's overcommit policy."""
-    with open("/proc/self/statm") as statm:
-        current = int(statm.read().split()[0]) * resource.getpagesize()
-    soft, hard = resource.getrlimit(resource.RLIMIT_AS)
-    resource.setrlimit(resource.RLIMIT_AS, (current + headroom, hard))
-    try:
-        yield
-    finally:
-        resource.setrlimit(resource.RLIMIT_AS, (soft, hard))
 
 
 @pytest.mark.usefixtures("plain_allocator")

@@ -4,7 +4,7 @@ import pytest
 
 import reference as ref
 from matrix_helpers import elements, snapshot
-from random_matrices import INF, KINDS, NAN, random_rows
+from random_matrices import INF, KINDS, NAN, STRUCTURES, random_rows, structured_rows
 from tavrelPy import Matrix
 
 EMPTY = "Matrix is empty. Expected `const std::vector<std::vector<double>>& container`"
@@ -21,6 +21,8 @@ def rank_deficient(seed, n):
 def cases(seed):
     params = [pytest.param(random_rows(seed, n, n, kind), id=f"{n}-{kind}") for n in SIZES for kind in KINDS]
     params += [pytest.param(rank_deficient(seed, n), id=f"{n}-singular") for n in (3, 4, 9, 16)]
+    params += [pytest.param(structured_rows(seed, n, structure, signed_zeros), id=f"{n}-{structure}-{signed_zeros}")
+               for n in (9, 64, 65, 100) for structure in STRUCTURES for signed_zeros in (False, True)]
     return params
 
 
@@ -100,6 +102,20 @@ def test_exact_determinants(rows, det):
 def test_exact_inverses(rows, inverse):
     assert ref.first_difference(elements(Matrix(rows).inverse()), inverse) is None
     assert ref.first_difference(ref.inverse(rows), inverse) is None
+
+
+@pytest.mark.parametrize("n", [64, 65, 100])
+def test_zeros_of_a_large_inverse_keep_their_signs(n):
+    m = Matrix(n, n, 0.0)
+    for i in range(n):
+        m[i, i] = -2.0
+    inverse = m.inverse()
+    assert str(inverse[0, n - 1]) == "-0.0"  # 0 / -2, and -0.0 - (+0.0 * -0.0) at every later step
+    assert "\n  [-0.5, -0, -0" in str(inverse)
+    m = Matrix(n, n, 0.0)
+    for i in range(n):
+        m[i, i] = -1.0 if i == n - 3 else 1.0
+    assert str(m.inverse()[n - 3, n - 1]) == "0.0"  # -0.0 - (+0.0 * -0.0) is +0.0
 
 
 @pytest.mark.parametrize(

@@ -1,3 +1,4 @@
+import json
 import os
 import shutil
 import subprocess
@@ -30,27 +31,35 @@ def test_module_imports_from_any_directory(tmp_path):
     assert out.stdout == "(1, 1)\n"
 
 
-def find_python312():
+def older_interpreters():
+    """Every CPython 3 older than 3.13 that pyenv has here, or python3.12 on the PATH."""
     pyenv = shutil.which("pyenv")
     root = subprocess.run([pyenv, "root"], capture_output=True, text=True).stdout.strip() if pyenv else ""
-    candidates = sorted(Path(root, "versions").glob("3.12*/bin/python3.12")) if root else []
-    return candidates[-1] if candidates else shutil.which("python3.12")
+    found = {}
+    for python in sorted(Path(root, "versions").glob("3.*/bin/python3")) if root else []:
+        version = python.parent.parent.name
+        if not version.endswith("t") and tuple(map(int, version.split(".")[:2])) < (3, 13):
+            found.setdefault(version.rsplit(".", 1)[0], python)
+    if not found and shutil.which("python3.12"):
+        found["3.12"] = Path(shutil.which("python3.12"))
+    return [pytest.param(python, id=minor) for minor, python in found.items()] or \
+        [pytest.param(None, marks=pytest.mark.skip(reason="no older Python 3 interpreter on this machine"))]
 
 
-def test_older_interpreter_is_refused_with_the_version_message(tmp_path):
-    python312 = find_python312()
-    if python312 is None:
-        pytest.skip("no Python 3.12 interpreter on this machine to try the import with")
+@pytest.mark.parametrize("python", older_interpreters())
+def test_older_interpreter_is_refused_with_the_version_message(tmp_path, python):
+    # Older interpreters import a module from a plain .so, and must load this one
+    # far enough to run its version check: no symbol of theirs may be missing.
     shutil.copy(tavrelPy.__file__, tmp_path / "tavrelPy.so")
     script = (
-        "import sys\n"
+        "import json, sys\n"
         "try:\n    import tavrelPy\n"
-        "except ImportError as e:\n    print(type(e).__name__); print(e); print(sys.version)\n"
+        "except ImportError as e:\n    print(json.dumps([type(e).__name__, str(e), sys.version]))\n"
     )
     env = dict(os.environ, PYTHONPATH=str(tmp_path))
-    out = subprocess.run([str(python312), "-c", script], cwd=tmp_path, env=env,
+    out = subprocess.run([str(python), "-c", script], cwd=tmp_path, env=env,
                          capture_output=True, text=True, check=True)
-    kind, message, version = out.stdout.split("\n", 2)
+    kind, message, version = json.loads(out.stdout)
     assert kind == "ImportError"
-    assert message == VERSION_MISMATCH.format(version.rstrip("\n"))
-    assert version.startswith("3.12")
+    assert message == VERSION_MISMATCH.format(version)
+    assert not version.startswith("3.13")

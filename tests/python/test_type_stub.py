@@ -19,12 +19,16 @@ SOURCE_STUB = ROOT / "bindings" / "tavrelPy.pyi"
 MODULE_DIR = Path(tavrelPy.__file__).parent
 
 # Where the stub states a type other than pybind11's rendering: sequences
-# other than lists are accepted too, an index is a pair, and == takes any
-# object (a non-Matrix is simply unequal).
+# other than lists are accepted too, a float is anything float() converts
+# (but a str), a size or index anything with __index__, an index is a pair,
+# and == takes any object (a non-Matrix is simply unequal).
 STATED_INSTEAD = {
-    "list[list[float]]": "Sequence[Sequence[float]]",
-    "list[float]": "Sequence[float]",
-    "tuple": "tuple[int, int]",
+    "list[list[float]]": "Sequence[Sequence[_Real]]",
+    "list[float]": "Sequence[_Real]",
+    "float": "_Real",
+    "int": "SupportsIndex",
+    "tuple[int, int]": "_Range",
+    "tuple": "tuple[SupportsIndex, SupportsIndex]",
 }
 EQ_OPERAND = "object"
 
@@ -144,3 +148,51 @@ def test_type_checker_refuses_what_the_module_refuses(mypy_cache, tmp_path):
     run = run_mypy("mypy", "--strict", "--cache-dir", str(mypy_cache), "misuse.py", cwd=tmp_path)
     flagged = {int(line.split(":")[1]) for line in run.stdout.splitlines() if ": error:" in line}
     assert flagged == set(range(3, MISUSES.count("\n") + 1)), run.stdout
+    setup, lines = MISUSES.splitlines()[:2], MISUSES.splitlines()[2:]
+    names = {}
+    exec("\n".join(setup), names)
+    for line in lines:
+        if ": " not in line.split("#")[0]:  # the annotated lines misuse a result, not the module
+            with pytest.raises(TypeError):
+                exec(line, names)
+
+
+# Calls the module accepts, each with operands of a kind the stub must allow too.
+ACCEPTED = """\
+from fractions import Fraction
+from tavrelPy import Matrix
+class Index:
+    def __index__(self) -> int:
+        return 1
+class Real:
+    def __float__(self) -> float:
+        return 0.5
+m = Matrix([[1.0, 2.0], [3.0, 4.0]])
+Matrix(((1, 2), [3, 4.5]))
+Matrix([[True, Fraction(1, 2), Real(), Index()]])
+Matrix(2, Index(), Fraction(1, 3))
+Matrix(rows=True, cols=2, initialValue=Real())
+x: float = m[Index(), 0]
+m[0, True] = Fraction(1, 4)
+m[1, 1] = Index()
+m.insertRow((1, 2.5), Index())
+m.insertRow(Real(), idx=0)
+m.insertCol(col=[Fraction(1, 2), 3], idx=2)
+m.insertCol(Index(), True)
+m.extractMatrix([0, 1], (Index(), 1))
+m.extractMatrix(rowSlice=(0, 0), colSlice=[1, 1])
+m.hStack(m).vStack(m.hStack(m))
+m ** Fraction(1, 2)
+m ** Index()
+(m + m - 1 + Real()) * m
+2 - m * Index() / Fraction(3, 2)
+Real() * m + True
+equal: bool = m == 3 or m != m
+"""
+
+
+def test_type_checker_allows_what_the_module_accepts(mypy_cache, tmp_path):
+    exec(ACCEPTED, {})
+    (tmp_path / "accepted.py").write_text(ACCEPTED)
+    run = run_mypy("mypy", "--strict", "--cache-dir", str(mypy_cache), "accepted.py", cwd=tmp_path)
+    assert run.returncode == 0, run.stdout
