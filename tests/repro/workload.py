@@ -2,8 +2,10 @@
 
 Every operation but `**` runs on seeded matrices of four value kinds
 (random_matrices.py), and the product, determinant and inverse also on
-structured matrices full of signed zeros, at sizes that cross every vector, register-tile, panel and block
-boundary of the kernels. Each case prints one line: its label and a digest of
+structured matrices full of signed zeros, at sizes that cross the kernels'
+vector, register-tile, panel and block boundaries. (Only the inverse's
+512-column chunks are left to the C++ kernel tests: so large an inverse would
+take too long under emulation.) Each case prints one line: its label and a digest of
 its result's bits, in which every NaN counts as one canonical NaN, or the
 message of the exception it raised. `**` prints whether every element equals
 the C library's pow on the machine that runs it.
