@@ -11,6 +11,8 @@ RESULTS = Path(__file__).resolve().parent / "results.json"
 
 def cell(result):
     ratio = f"{result['ratio']:.2f}"
+    if result.get("goal_is_floor"):
+        return f"{ratio} ({result['floor_ratio']:.2f}× floor, ≤{result['goal']:g})"
     return f"{ratio} (≤{result['goal']:g})" if result.get("goal") is not None else ratio
 
 

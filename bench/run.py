@@ -27,11 +27,12 @@ import numpy as np  # noqa: E402
 from threadpoolctl import threadpool_info  # noqa: E402
 
 import cases  # noqa: E402
+import floor  # noqa: E402
 import plot  # noqa: E402
 
 BENCH_DIR = Path(__file__).resolve().parent
 ROOT = BENCH_DIR.parent
-ROW = "{:<14} {:>5} {:>10} {:>10} {:>7}  {:<9}"
+ROW = "{:<15} {:>5} {:>10} {:>10} {:>7} {:>10}  {:<9}"
 
 
 def parse_args():
@@ -78,10 +79,10 @@ def format_ns(ns):
     return f"{ns:.3g} ns"
 
 
-def verdict(ratio, limit):
+def verdict(ratio, limit, unit=""):
     if limit is None:
         return "-"
-    return f"≤{limit:g} " + ("pass" if ratio <= limit else "FAIL")
+    return f"≤{limit:g}{unit} " + ("pass" if ratio <= limit else "FAIL")
 
 
 def measure(case, n, budget):
@@ -89,14 +90,23 @@ def measure(case, n, budget):
     tavrel = timeit.Timer(case.tavrel, globals=names, timer=time.perf_counter_ns)
     numpy = timeit.Timer(case.numpy, globals=names, timer=time.perf_counter_ns)
     result = timing.paired_rounds(tavrel, numpy, budget)
-    limit = cases.goal(case.name, n)
+    floor_ns = floor_ratio = None
+    if case.result_shape is not None and n in cases.FLOOR_SIZES:
+        floor_ns = floor.floor_ns(*case.result_shape(n), budget)
+        floor_ratio = result.tavrel_ns / floor_ns
+        limit, judged = cases.FLOOR_GOAL, floor_ratio
+        shown = f"{floor_ratio:.2f}×floor, " + verdict(judged, limit, "×floor")
+    else:
+        limit, judged = cases.goal(case.name, n), result.ratio
+        shown = verdict(judged, limit)
     print(ROW.format(case.name, n, format_ns(result.tavrel_ns), format_ns(result.numpy_ns), f"{result.ratio:.2f}",
-                     verdict(result.ratio, limit)), flush=True)
+                     format_ns(floor_ns) if floor_ns else "", shown), flush=True)
     return {
         "op": case.name, "n": n, "tavrel": case.tavrel, "numpy": case.numpy,
         "tavrel_ns": result.tavrel_ns, "numpy_ns": result.numpy_ns, "ratio": result.ratio,
         "rounds": len(result.ratios), "ratio_quartiles": statistics.quantiles(result.ratios, n=4, method="inclusive")[::2],
-        "goal": limit, "passed": None if limit is None else result.ratio <= limit,
+        "floor_ns": floor_ns, "floor_ratio": floor_ratio,
+        "goal": limit, "goal_is_floor": floor_ns is not None, "passed": None if limit is None else judged <= limit,
     }
 
 
@@ -106,7 +116,7 @@ def compare(comparison, n, budget):
     baseline = timeit.Timer(comparison.baseline, globals=names, timer=time.perf_counter_ns)
     result = timing.paired_rounds(tavrel, baseline, budget)
     print(ROW.format(comparison.name, n, format_ns(result.tavrel_ns), format_ns(result.numpy_ns),
-                     f"{result.ratio:.2f}", verdict(result.ratio, comparison.goal)), flush=True)
+                     f"{result.ratio:.2f}", "", verdict(result.ratio, comparison.goal)), flush=True)
     return {"op": comparison.name, "n": n, "tavrel": comparison.tavrel, "baseline": comparison.baseline,
             "tavrel_ns": result.tavrel_ns, "baseline_ns": result.numpy_ns, "ratio": result.ratio,
             "goal": comparison.goal, "passed": result.ratio <= comparison.goal}
@@ -129,13 +139,14 @@ def main():
     print(f"load average {load:.2f} on {os.cpu_count()} cores")
     if load >= os.cpu_count():
         print("warning: other processes compete for the cores; the figures will be noisy")
-    print("\nmedian time per call; ratio = median over paired rounds of tavrel time / numpy time\n")
-    print(ROW.format("op", "n", "tavrel", "numpy", "ratio", "goal"))
+    print("\nmedian time per call; ratio = median over paired rounds of tavrel time / numpy time;")
+    print("floor = making the result's rows (one allocation each) and writing each element once, in C++\n")
+    print(ROW.format("op", "n", "tavrel", "numpy", "ratio", "floor", "goal"))
     results = [measure(case, n, budget) for case in selected for n in sizes]
     comparisons = []
     if args.ops is None:
         print("\ntavrel against tavrel: ratio = the first statement / the second\n")
-        print(ROW.format("op", "n", "tavrel", "baseline", "ratio", "goal"))
+        print(ROW.format("op", "n", "tavrel", "baseline", "ratio", "", "goal"))
         comparisons = [compare(c, n, budget) for c in cases.COMPARISONS for n in c.sizes if n in sizes]
 
     default_threads = None

@@ -43,9 +43,15 @@ std::string str(const Matrix& m) {
     return os.str();
 }
 
-std::string repr(const Matrix& m) {
+// An object whose __init__ never ran shows as Python's default repr.
+py::str repr(const fastpaths::ReprReceiver& receiver) {
+    if (receiver.matrix == nullptr) {
+        PyObject* text = PyBaseObject_Type.tp_repr(receiver.self.ptr());
+        if (text == nullptr) throw py::error_already_set();
+        return py::reinterpret_steal<py::str>(text);
+    }
     std::ostringstream os;
-    os << "Matrix(" << m << ")";
+    os << "Matrix(" << *receiver.matrix << ")";
     return os.str();
 }
 

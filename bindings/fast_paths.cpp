@@ -1,10 +1,12 @@
 #include "fast_paths.hpp"
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "buffer_matrix.hpp"
 #include "newer_python_symbols.hpp"
 
 namespace py = pybind11;
@@ -160,19 +162,28 @@ struct Names {
     PyObject *add, *radd, *sub, *rsub, *mul, *rmul, *truediv;
 } names;
 
+// The matrix of Matrix(container) when the container is an exact list or
+// tuple of rows of numbers, or a numpy array; nothing for any other container.
+std::optional<Matrix> fromContainer(PyObject* container) {
+    std::vector<std::vector<double>> rows;
+    if (exactRows(container, rows)) return Matrix(rows);
+    return matrixFromArray(container);
+}
+
 int fastInit(PyObject* self, PyObject* args, PyObject* kwargs) {
     auto* inst = reinterpret_cast<py::detail::instance*>(self);
-    std::vector<std::vector<double>> rows;
     if (Py_TYPE(self) == matrixType && inst->simple_layout && !inst->simple_instance_registered &&
         !inst->simple_holder_constructed && (kwargs == nullptr || PyDict_GET_SIZE(kwargs) == 0) &&
-        PyTuple_GET_SIZE(args) == 1 && exactRows(PyTuple_GET_ITEM(args, 0), rows)) {
+        PyTuple_GET_SIZE(args) == 1) {
         try {
-            adopt(inst, std::make_unique<Matrix>(rows));
+            if (std::optional<Matrix> value = fromContainer(PyTuple_GET_ITEM(args, 0))) {
+                adopt(inst, std::make_unique<Matrix>(std::move(*value)));
+                return 0;
+            }
         } catch (...) {
             raiseCurrentException();
             return -1;
         }
-        return 0;
     }
     return registeredInit(self, args, kwargs);
 }

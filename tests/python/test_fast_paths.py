@@ -11,6 +11,7 @@ import fractions
 import itertools
 import math
 import operator
+import re
 
 import pytest
 
@@ -52,7 +53,8 @@ def outcome(call):
     try:
         result = call()
     except Exception as error:  # the class and message are the outcome
-        return ("raises", type(error), str(error).replace("Plain", "tavrelPy.Matrix"))
+        message = re.sub(r"<[\w.]+ object at 0x[0-9a-f]+>", "<object>", str(error))  # the default repr
+        return ("raises", type(error), message.replace("Plain", "tavrelPy.Matrix"))
     if isinstance(result, Matrix):
         return ("matrix", result.shape(), bits(elements(result)))
     if isinstance(result, float):

@@ -40,7 +40,6 @@ CALLS = [
     ("Matrix.__setitem__(R, (0, 0), 1.0)", "TypeError"),
     ("operator.setitem(R, (0, 0), 1.0)", "TypeError"),
     ("Matrix.__str__(R)", "TypeError"),
-    ("Matrix.__repr__(R)", "TypeError"),
     ("Matrix.__pow__(R, 2.0)", "NotImplemented"),
     ("R ** 2.0", "TypeError"),
     ("Matrix.__truediv__(R, 2.0)", "NotImplemented"),
@@ -106,3 +105,27 @@ def test_init_completes_an_uninitialised_object(odd):
     child = run_child(ODD_OBJECTS[odd], "(R.__init__([[5.0, -0.0]]), R.shape(), R[0, 1], R + R == R * 2.0)")
     assert child.returncode == 0, child.stderr
     assert child.stdout == "returned (None, (1, 2), -0.0, True)\n(2, 2) 4.0\n"
+
+
+def test_repr_answers_for_an_object_without_a_matrix():
+    """A refused call's message quotes the repr of its arguments: for an object
+    whose __init__ never ran that is Python's default repr, not another refusal
+    (whose message would quote the object again, and so on without end)."""
+    script = (
+        "from tavrelPy import Matrix\n"
+        "class Sub(Matrix):\n"
+        "    pass\n"
+        "for R in (Matrix.__new__(Matrix), Sub.__new__(Sub)):\n"
+        "    print(repr(R).split(' object at 0x')[0], Matrix.__repr__(R) == repr(R))\n"
+        "    try:\n"
+        "        Matrix.shape(R)\n"
+        "    except TypeError as error:\n"
+        "        print(str(error).endswith('Invoked with: ' + repr(R)))\n"
+        "try:\n"
+        "    Matrix.__repr__(None)\n"
+        "except TypeError:\n"
+        "    print('TypeError')\n"
+    )
+    child = subprocess.run([*PYTHON, "-c", script], capture_output=True, text=True, timeout=60)
+    assert (child.returncode, child.stderr) == (0, "")
+    assert child.stdout == "<tavrelPy.Matrix True\nTrue\n<__main__.Sub True\nTrue\nTypeError\n"
