@@ -2,13 +2,13 @@
 
 Every operation but `**` runs on seeded matrices of four value kinds
 (random_matrices.py), and the product, determinant and inverse also on
-structured matrices full of signed zeros, at sizes that cross the kernels'
-vector, register-tile, panel and block boundaries. (Only the inverse's
-512-column chunks are left to the C++ kernel tests: so large an inverse would
-take too long under emulation.) Each case prints one line: its label and a digest of
-its result's bits, in which every NaN counts as one canonical NaN, or the
-message of the exception it raised. `**` prints whether every element equals
-the C library's pow on the machine that runs it.
+structured matrices whose zeros survive to the end, at sizes that cross the
+kernels' vector, register-tile, panel and block boundaries. (Only the
+inverse's 512-column chunks are left to the C++ kernel tests: so large an
+inverse would take too long under emulation.) Each case prints one line: its
+label and a digest of its result's bits, in which every NaN counts as one
+canonical NaN, or the message of the exception it raised. `**` prints whether
+every element equals the C library's pow on the machine that runs it.
 
     python workload.py write FILE     the workload as a file for run_workload.cpp
     python workload.py module         the lines from the built tavrelPy module
@@ -17,7 +17,6 @@ the C library's pow on the machine that runs it.
 """
 
 import operator
-import random
 import struct
 import sys
 from pathlib import Path
@@ -26,36 +25,13 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "python"))
 
 import behaviour_model as model  # noqa: E402
 import reference as ref  # noqa: E402
-from random_matrices import KINDS, random_rows  # noqa: E402
+from random_matrices import KINDS, STRUCTURES, random_rows, structured_rows  # noqa: E402
 
 SEED = 11
 
 
 class Rows(list):
     """A matrix operand: its rows."""
-
-
-def structured(shape, n):
-    """Small integer pivots among zeros, whose signs every step of an elimination decides.
-
-    triangular: pivots of both signs, small integers above them and signed
-    zeros below, rows shuffled so that the pivot searches exchange them;
-    diagonal: pivots of both signs among signed zeros; negative_diagonal:
-    negative pivots among +0.0.
-    """
-    rng = random.Random(f"{SEED}/{n}/{shape}")
-    signs = (-1, 1) if shape != "negative_diagonal" else (-1,)
-    rows = [[rng.choice((0.0, -0.0)) if shape != "negative_diagonal" else 0.0 for _ in range(n)] for _ in range(n)]
-    for i in range(n):
-        rows[i][i] = float(rng.choice(signs) * rng.randint(1, 3))
-        if shape == "triangular":
-            rows[i][i + 1:] = [float(rng.randint(-3, 3)) for _ in range(i + 1, n)]
-    if shape == "triangular":
-        rng.shuffle(rows)
-    return Rows(rows)
-
-
-STRUCTURES = ("triangular", "diagonal", "negative_diagonal")
 
 
 def matrix(kind, rows, cols, salt=0):
@@ -76,7 +52,6 @@ PRODUCT_SHAPES = [(1, 1, 1), (2, 3, 5), (9, 17, 13), (32, 32, 32), (33, 33, 33),
 # in the inverse (128 rows above the third panel).
 DETERMINANT_SIZES = [1, 2, 3, 8, 9, 17, 63, 64, 65, 129, 161]
 INVERSE_SIZES = [1, 2, 3, 9, 17, 63, 64, 65, 130]
-STRUCTURED_SIZES = [9, 65, 130]
 # Transposes gather up to 16 rows at once and copy larger ones in bands of 16 columns.
 TRANSPOSE_SHAPES = [(1, 1), (3, 5), (16, 40), (17, 33), (40, 17), (100, 3)]
 ELEMENT_SHAPES = [(1, 1), (17, 33), (3, 70)]
@@ -120,12 +95,16 @@ def cases():
         yield f"hStack {kind}", "hStack", [a, b]
         yield f"vStack {kind}", "vStack", [a, b]
         yield f"extractMatrix {kind}", "extractMatrix", [a, (2, 16), (0, 31)]
-    for shape in STRUCTURES:
-        for n in (8, 33, 97):
-            yield f"* {shape} {n}", "*", [structured(shape, n), structured(shape, n)]
-        for n in STRUCTURED_SIZES:
-            yield f"determinant {shape} {n}", "determinant", [structured(shape, n)]
-            yield f"inverse {shape} {n}", "inverse", [structured(shape, n)]
+    # Every structure across the first panel, those with signed zeros across two.
+    for structure in STRUCTURES:
+        for signed_zeros, sizes in ((False, [65]), (True, [65, 130])):
+            for n in sizes:
+                a = Rows(structured_rows(SEED, n, structure, signed_zeros))
+                name = f"{structure}{' signed zeros' if signed_zeros else ''} {n}"
+                yield f"determinant {name}", "determinant", [a]
+                yield f"inverse {name}", "inverse", [a]
+                if n == 65:
+                    yield f"* {name}", "*", [a, a]
 
 
 # ---- Digests ----------------------------------------------------------------
