@@ -108,7 +108,7 @@ x86_driver() {  # CXX LEVEL FLAG ROW [HASWELL_ROW NEHALEM_ROW]
   run_workload "$row" "$config" "$native" "$native_isa" "$program"
   if [ $# -eq 6 ]; then
     run_workload "$5" "$config" "qemu-x86_64 -cpu Haswell-v4, avx2 kernels" avx2 "$program" qemu-x86_64 -cpu Haswell-v4
-    run_workload "$6" "$config" "qemu-x86_64 -cpu Nehalem-v1, baseline" baseline "$program" qemu-x86_64 -cpu Nehalem-v1
+    run_workload "$6" "$config" "qemu-x86_64 -cpu Nehalem-v1, baseline kernels" baseline "$program" qemu-x86_64 -cpu Nehalem-v1
   fi
 }
 
@@ -121,7 +121,8 @@ aarch64_driver() {  # LEVEL FLAG ROW
   run_workload "$3" "$config" "$runs_on" baseline "$program" qemu-aarch64
 }
 
-# A consumer's own code beside the header, without the flag.
+# A consumer's own code beside the header, without the flag, for a target
+# with FMA (AVX2 and FMA on x86-64, whatever this machine has).
 consumer_check() {  # ROW CXX OBJDUMP OPTIONS...
   local row=$1 cxx=$2 objdump=$3 id problems="" fused calls
   shift 3
@@ -166,7 +167,7 @@ for cxx in "${compilers[@]}"; do
       spawn x86_driver "$cxx" "$level" "$flag" "${rows[@]}"
     done
   done
-  new_row && spawn consumer_check "$ROW" "$cxx" objdump -O3 -march=native
+  new_row && spawn consumer_check "$ROW" "$cxx" objdump -O3 -march=x86-64-v3
 done
 for level in "${aarch64_levels[@]}"; do
   for flag in "${flags[@]}"; do
