@@ -5,6 +5,9 @@
 # make repro     - the same result bits from g++ and Clang at every level, every x86-64 kernel and aarch64
 # make bench     - set up .venv and the benchmark deps, build, time tavrelPy against numpy
 #                  (options through BENCH_ARGS, e.g. make bench BENCH_ARGS="--quick --ops matmul")
+# make dist      - the sdist and the manylinux wheels for 3.13 and 3.13t into dist/, checked
+# make test-dist - each artifact in dist/ installed into a fresh venv and tested there
+# make test-dist-reproducible - make dist in two fresh clones of the commit: same bytes?
 # Every target does its own set-up; re-runs only redo what changed.
 
 VENV    := .venv
@@ -15,7 +18,7 @@ SOURCES := CMakeLists.txt pyproject.toml $(wildcard include/*.hpp include/tavrel
 SOURCES += $(wildcard bindings/*.pyi cmake/*)
 CPP_BUILD := build/cpp
 
-.PHONY: demo test test-python test-cpp test-ft sanitize repro build bench clean
+.PHONY: demo test test-python test-cpp test-ft sanitize repro build bench dist test-dist test-dist-reproducible clean
 
 demo: build
 	$(PY) examples/demo.py
@@ -47,6 +50,16 @@ repro: build gtest
 bench: build $(VENV)/.bench-deps
 	$(PY) bench/run.py $(BENCH_ARGS)
 
+# Rebuilt from scratch each time: the wheels are built from the unpacked sdist.
+dist: $(VENV)/.deps $(VENV)/.dist-deps $(VENV_FT)/.deps
+	scripts/dist.sh $(VENV) $(VENV_FT)
+
+test-dist:
+	scripts/test-dist.sh
+
+test-dist-reproducible: $(VENV)/.deps $(VENV)/.dist-deps $(VENV_FT)/.deps
+	scripts/check-reproducible-dist.sh $(abspath $(VENV)) $(abspath $(VENV_FT))
+
 $(PY):
 	@python="$$(scripts/find-python.sh)" && "$$python" -m venv $(VENV)
 
@@ -67,6 +80,10 @@ $(VENV)/.bench-deps: requirements-bench.txt | $(PY)
 	$(PY) -m pip install -q --disable-pip-version-check -r requirements-bench.txt
 	touch $@
 
+$(VENV)/.dist-deps: requirements-dist.txt | $(PY)
+	$(PY) -m pip install -q --disable-pip-version-check -r requirements-dist.txt
+	touch $@
+
 # A normal (non-editable) install; the fixed build folder keeps it incremental.
 %/.built: %/.deps $(SOURCES)
 	$*/bin/python -m pip install -q --disable-pip-version-check --no-build-isolation --no-deps .
@@ -77,4 +94,4 @@ gtest:
 	@scripts/ensure-packages.sh libgtest-dev
 
 clean:
-	rm -rf build $(VENV) $(VENV_FT)
+	rm -rf build dist $(VENV) $(VENV_FT)

@@ -2,7 +2,7 @@
 
 Prints a table of median times per call and median ratios (tavrel / numpy) with the goals,
 then writes the figures as JSON and a plot. A full run writes bench/results.json and
-bench/results.png (committed: the README shows the plot); a --quick or filtered run writes
+bench/results.png (committed: the README names the plot); a --quick or filtered run writes
 build/bench/ instead, so it never replaces the published figures.
 """
 import argparse

@@ -1,6 +1,8 @@
 """The installed C++ package: a program built against it with -O3 -march=native
-prints the Python module's results to the last bit."""
+prints the Python module's results to the last bit, and it carries the Python
+package's version."""
 
+import importlib.metadata
 import json
 import math
 import re
@@ -49,6 +51,15 @@ def test_package_holds_the_headers_and_the_cmake_files_only(prefix):
     assert installed == sorted(headers + cmake_files)
     for header in headers:
         assert (prefix / header).read_bytes() == (ROOT / header).read_bytes()
+
+
+def test_package_version_is_the_python_distributions(prefix):
+    try:
+        installed = importlib.metadata.version("tavrel")
+    except importlib.metadata.PackageNotFoundError:
+        pytest.skip("the module comes from a build folder, not an installation (make sanitize)")
+    version_file = (prefix / "share/cmake/tavrel/tavrelConfigVersion.cmake").read_text()
+    assert re.search(r'set\(PACKAGE_VERSION "([^"]+)"\)', version_file)[1] == installed
 
 
 def test_consumer_is_compiled_with_contraction_off_after_its_own_flags(consumer):
