@@ -2,6 +2,7 @@
 # make test      - set up .venv, build, run the Python and C++ tests
 # make test-ft   - the Python tests on a free-threaded CPython 3.13t (built once, cached)
 # make sanitize  - the C++ and Python tests built with AddressSanitizer and UBSan
+# make repro     - the same result bits from g++ and Clang at every level, every x86-64 kernel and aarch64
 # make bench     - set up .venv and the benchmark deps, build, time tavrelPy against numpy
 #                  (options through BENCH_ARGS, e.g. make bench BENCH_ARGS="--quick --ops matmul")
 # make dist      - the sdist and the manylinux wheels for 3.13 and 3.13t into dist/, checked
@@ -17,7 +18,7 @@ SOURCES := CMakeLists.txt pyproject.toml $(wildcard include/*.hpp include/tavrel
 SOURCES += $(wildcard bindings/*.pyi cmake/*)
 CPP_BUILD := build/cpp
 
-.PHONY: demo test test-python test-cpp test-ft sanitize build bench dist test-dist test-dist-reproducible clean
+.PHONY: demo test test-python test-cpp test-ft sanitize repro build bench dist test-dist test-dist-reproducible clean
 
 demo: build
 	$(PY) examples/demo.py
@@ -40,6 +41,10 @@ test-ft: $(VENV_FT)/.built
 
 sanitize: $(VENV)/.deps gtest
 	scripts/sanitize.sh
+
+# Installs the compilers and qemu from Debian the first time.
+repro: build gtest
+	scripts/repro.sh
 
 # The script restarts itself with numpy's BLAS held to one thread and its own kernel choice.
 bench: build $(VENV)/.bench-deps
@@ -86,7 +91,7 @@ $(VENV)/.dist-deps: requirements-dist.txt | $(PY)
 
 .PHONY: gtest
 gtest:
-	@scripts/ensure-gtest.sh
+	@scripts/ensure-packages.sh libgtest-dev
 
 clean:
 	rm -rf build dist $(VENV) $(VENV_FT)

@@ -1,9 +1,10 @@
 // tavrel: a dense matrix of doubles with exact, reproducible results.
 //
 // Every operation follows one fixed order of plain double operations, so a
-// result is the same to the last bit on every machine. Consumers must compile
-// with -ffp-contract=off (the CMake target `tavrel::tavrel` adds it), otherwise
-// the compiler may fuse a multiply and an add and change the last bit.
+// result is the same to the last bit on every machine, compiler and
+// optimisation level. The header keeps the compiler from fusing its multiplies
+// and adds itself (tavrel/unfused.hpp); the CMake target `tavrel::tavrel`
+// adds -ffp-contract=off as well.
 #pragma once
 
 #include <algorithm>
@@ -21,6 +22,9 @@
 #include "tavrel/generated_row.hpp"
 #include "tavrel/inverse.hpp"
 #include "tavrel/product.hpp"
+#include "tavrel/unfused.hpp"
+
+TAVREL_UNFUSED_BEGIN
 
 namespace tavrel {
 
@@ -68,7 +72,7 @@ class Matrix {
 
     // Every element op(e), or op(e, f) with the matching element f of `other`, row by row.
     template <class Op>
-    Matrix elementWise(Op op) const {
+    TAVREL_UNFUSED Matrix elementWise(Op op) const {
         Rows rows;
         rows.reserve(nrows);
         for (const auto& row : container) {
@@ -79,7 +83,7 @@ class Matrix {
     }
 
     template <class Op>
-    Matrix elementWise(const Matrix& other, Op op) const {
+    TAVREL_UNFUSED Matrix elementWise(const Matrix& other, Op op) const {
         requireSameShape(other);
         Rows rows;
         rows.reserve(nrows);
@@ -280,7 +284,7 @@ public:
     }
 
     // Sequential sum from +0.0 of a 1 x K or K x 1 matrix.
-    double sum() const {
+    TAVREL_UNFUSED double sum() const {
         if (ncols != 1 && nrows != 1) {
             throw std::invalid_argument("Sum can only be calculated for (K, 1) or (1, K) dim matrices");
         }
@@ -293,7 +297,7 @@ public:
         return total;
     }
 
-    double mean() const {
+    TAVREL_UNFUSED double mean() const {
         const double total = sum();
         const size_t count = nrows == 1 ? ncols : nrows;
         return total / static_cast<double>(count);
@@ -344,3 +348,5 @@ private:
 };
 
 }  // namespace tavrel
+
+TAVREL_UNFUSED_END

@@ -11,6 +11,9 @@
 #include <utility>
 
 #include "gemm.hpp"
+#include "unfused.hpp"
+
+TAVREL_UNFUSED_BEGIN
 
 namespace tavrel::detail {
 
@@ -67,3 +70,5 @@ struct Determinant {
 };
 
 }  // namespace tavrel::detail
+
+TAVREL_UNFUSED_END

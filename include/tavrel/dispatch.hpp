@@ -1,25 +1,27 @@
 // Runs an algorithm compiled for the widest instruction set the CPU offers.
 //
 // An algorithm is a class template over a Gemm kernel with a static,
-// force-inlined `run`; each entry below compiles it under its own target.
+// force-inlined `run`; each entry below compiles it under its own target,
+// with contraction off (unfused.hpp).
 #pragma once
 
 #include "gemm.hpp"
+#include "unfused.hpp"
 
 namespace tavrel::detail {
 
 template <template <class> class Algorithm, class... Args>
-TAVREL_TARGET("avx512f") decltype(auto) runAvx512(Args&&... args) {
+TAVREL_TARGET("avx512f") TAVREL_UNFUSED decltype(auto) runAvx512(Args&&... args) {
     return Algorithm<GemmAvx512>::run(args...);
 }
 
 template <template <class> class Algorithm, class... Args>
-TAVREL_TARGET("avx2") decltype(auto) runAvx2(Args&&... args) {
+TAVREL_TARGET("avx2") TAVREL_UNFUSED decltype(auto) runAvx2(Args&&... args) {
     return Algorithm<GemmAvx2>::run(args...);
 }
 
 template <template <class> class Algorithm, class... Args>
-decltype(auto) runBaseline(Args&&... args) {
+TAVREL_UNFUSED decltype(auto) runBaseline(Args&&... args) {
     return Algorithm<GemmBaseline>::run(args...);
 }
 

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "gemm.hpp"
+#include "unfused.hpp"
+
+TAVREL_UNFUSED_BEGIN
 
 namespace tavrel::detail {
 
@@ -24,3 +27,5 @@ struct WithinTolerance {
 };
 
 }  // namespace tavrel::detail
+
+TAVREL_UNFUSED_END

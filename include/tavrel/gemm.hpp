@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "simd.hpp"
+#include "unfused.hpp"
+
+TAVREL_UNFUSED_BEGIN
 
 namespace tavrel::detail {
 
@@ -175,3 +178,5 @@ using GemmAvx2 = Gemm<Vec4, 4, 3, 128, 96, 1536>;
 using GemmBaseline = Gemm<Vec2, 4, 2, 128, 96, 1536>;
 
 }  // namespace tavrel::detail
+
+TAVREL_UNFUSED_END

@@ -20,6 +20,9 @@
 
 #include "gemm.hpp"
 #include "identity_side.hpp"
+#include "unfused.hpp"
+
+TAVREL_UNFUSED_BEGIN
 
 namespace tavrel::detail {
 
@@ -95,3 +98,5 @@ struct Inverse {
 };
 
 }  // namespace tavrel::detail
+
+TAVREL_UNFUSED_END

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "gemm.hpp"
+#include "unfused.hpp"
+
+TAVREL_UNFUSED_BEGIN
 
 namespace tavrel::detail {
 
@@ -30,3 +33,5 @@ struct Product {
 };
 
 }  // namespace tavrel::detail
+
+TAVREL_UNFUSED_END

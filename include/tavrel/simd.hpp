@@ -14,6 +14,7 @@
 #include <cstring>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
 #define TAVREL_X86_DISPATCH 1
 #define TAVREL_TARGET(isa) __attribute__((target(isa)))
 #else
@@ -45,21 +46,22 @@ TAVREL_INLINE void store(double* p, const V& v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-// x[0] in every lane, read straight from memory. Written as vbroadcastsd, a
-// pure load, because the compiler otherwise merges neighbouring scalars into
-// one vector load and spreads them with shuffles that compete with the
-// arithmetic for the same execution ports.
+// x[0] in every lane, read straight from memory. The wide forms are
+// vbroadcastsd, a pure load, written as intrinsics of their own instruction
+// set: the compiler otherwise merges neighbouring scalars into one vector load
+// and spreads them with shuffles that compete with the arithmetic for the same
+// execution ports. They are plain inline functions, not forced: each compiler
+// inlines them only once the kernel sits inside an entry function of a
+// matching target, and refuses to force it earlier.
 template <class V>
 TAVREL_INLINE void broadcast(V& v, const double* x) {
-#if TAVREL_X86_DISPATCH
-    if constexpr (sizeof(V) >= 32) {
-        asm("vbroadcastsd %1, %0" : "=v"(v) : "m"(*x));
-        return;
-    }
-#endif
     for (size_t i = 0; i < lanes<V>; ++i) v[i] = *x;
 }
 
+#if TAVREL_X86_DISPATCH
+TAVREL_TARGET("avx2") inline void broadcast(Vec4& v, const double* x) { v = _mm256_broadcast_sd(x); }
+TAVREL_TARGET("avx512f") inline void broadcast(Vec8& v, const double* x) { v = _mm512_set1_pd(*x); }
+#endif
 
 enum class Isa { Baseline, Avx2, Avx512 };
 

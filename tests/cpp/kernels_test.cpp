@@ -17,6 +17,7 @@
 #include "tavrel/dispatch.hpp"
 #include "tavrel/inverse.hpp"
 #include "tavrel/product.hpp"
+#include "tavrel/unfused.hpp"
 
 using tavrel::detail::Rows;
 namespace detail = tavrel::detail;
@@ -24,8 +25,13 @@ namespace detail = tavrel::detail;
 namespace {
 
 // ---- Plain reference loops ------------------------------------------------
+//
+// Protected from contraction like the library, so that they keep their
+// meaning in the build without -ffp-contract=off.
 
-Rows referenceProduct(const Rows& a, const Rows& b) {
+TAVREL_UNFUSED_BEGIN
+
+TAVREL_UNFUSED Rows referenceProduct(const Rows& a, const Rows& b) {
     const size_t m = a.size(), k = b.size(), n = b[0].size();
     Rows c(m, std::vector<double>(n, 0.0));
     for (size_t i = 0; i < m; ++i)
@@ -37,7 +43,7 @@ Rows referenceProduct(const Rows& a, const Rows& b) {
     return c;
 }
 
-double referenceDeterminant(Rows LU) {
+TAVREL_UNFUSED double referenceDeterminant(Rows LU) {
     const size_t n = LU.size();
     int swaps = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -63,7 +69,7 @@ double referenceDeterminant(Rows LU) {
     return det;
 }
 
-Rows referenceInverse(Rows A) {
+TAVREL_UNFUSED Rows referenceInverse(Rows A) {
     const size_t n = A.size();
     Rows I(n, std::vector<double>(n, 0.0));
     for (size_t i = 0; i < n; ++i) I[i][i] = 1.0;
@@ -90,6 +96,8 @@ Rows referenceInverse(Rows A) {
     }
     return I;
 }
+
+TAVREL_UNFUSED_END
 
 // ---- Inputs and comparison ------------------------------------------------
 

@@ -49,8 +49,9 @@ TEST(Construction, FromSizeFillsAndRefusesZero) {
     Matrix m(2, 3, -0.0);
     EXPECT_EQ(m.shape(), std::make_pair(size_t{2}, size_t{3}));
     EXPECT_TRUE(std::signbit(m(1, 2)));
-    for (auto [r, c] : {std::pair{0, 3}, std::pair{3, 0}, std::pair{0, 0}}) {
-        EXPECT_EQ(messageOf([&] { Matrix(r, c, 1.0); }), "Matrix dimensions must be greater than 0.");
+    for (auto shape : {std::pair{0, 3}, std::pair{3, 0}, std::pair{0, 0}}) {
+        EXPECT_EQ(messageOf([&] { Matrix(shape.first, shape.second, 1.0); }),
+                  "Matrix dimensions must be greater than 0.");
     }
 }
 
@@ -74,8 +75,8 @@ TEST(ElementAccess, ChecksBothBounds) {
     Matrix m({{1, 2}, {3, 4}});
     m(0, 1) = 7;
     EXPECT_EQ(m(0, 1), 7.0);
-    for (auto [r, c] : {std::pair{2, 0}, std::pair{0, 2}, std::pair{2, 2}}) {
-        EXPECT_EQ(messageOf([&] { m(r, c); }), "Index out of bounds");
+    for (auto index : {std::pair{2, 0}, std::pair{0, 2}, std::pair{2, 2}}) {
+        EXPECT_EQ(messageOf([&] { m(index.first, index.second); }), "Index out of bounds");
     }
     Matrix noColumns(Rows{{}});
     EXPECT_THROW(noColumns(0, 0), std::out_of_range);

@@ -1,0 +1,34 @@
+// Keeps the compiler from fusing the library's multiplies and adds, whatever
+// the consumer's -ffp-contract.
+//
+// A fused multiply-add rounds once where the stated order rounds twice, so it
+// changes the last bit. The CMake target passes -ffp-contract=off, but a
+// consumer may include the header with the compiler's default, which fuses on
+// GCC, and on Clang within an expression. The protection covers the library's
+// own code only: a consumer's own a * b + c still fuses where the consumer
+// allows it, and small members such as operator() still inline.
+//
+// Clang: every header that does arithmetic wraps it in
+// TAVREL_UNFUSED_BEGIN / TAVREL_UNFUSED_END, and each operation keeps that
+// setting wherever it is inlined. (Clang's -ffp-contract=fast, which
+// -ffast-math implies, fuses in its back end regardless of the pragma.)
+// GCC decides per function being compiled, so the functions in which the
+// library's arithmetic is compiled carry TAVREL_UNFUSED: the entry functions
+// that the kernels are force-inlined into, and the element-wise loops, sums
+// and means. A pragma region instead would stop small members from inlining
+// into consumer code.
+#pragma once
+
+#if defined(__clang__)
+#define TAVREL_UNFUSED_BEGIN _Pragma("float_control(push)") _Pragma("clang fp contract(off)")
+#define TAVREL_UNFUSED_END _Pragma("float_control(pop)")
+#define TAVREL_UNFUSED
+#elif defined(__GNUC__)
+#define TAVREL_UNFUSED_BEGIN
+#define TAVREL_UNFUSED_END
+#define TAVREL_UNFUSED __attribute__((optimize("fp-contract=off")))
+#else
+#define TAVREL_UNFUSED_BEGIN
+#define TAVREL_UNFUSED_END
+#define TAVREL_UNFUSED
+#endif
