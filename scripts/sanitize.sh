@@ -31,4 +31,4 @@ export LD_PRELOAD="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=lib
 export PYTHONPATH="$PWD/build/sanitize-python" PYTHONMALLOC=malloc
 "$venv/bin/python" -c 'import tavrelPy, sys; sys.exit("sanitize-python" not in tavrelPy.__file__)'
 # Reports go straight to the terminal: a sanitizer ends the process at once.
-"$venv/bin/python" -m pytest -q --capture=sys tests/python
+TAVREL_HYPOTHESIS_PROFILE="${TAVREL_HYPOTHESIS_PROFILE:-short}" "$venv/bin/python" -m pytest -q --capture=sys tests/python
