@@ -1,14 +1,14 @@
 #include "buffer_matrix.hpp"
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "newer_python_symbols.hpp"
 
 using tavrel::Matrix;
+using Rows = std::vector<std::vector<double>>;
 
 namespace fastpaths {
 namespace {
@@ -64,37 +64,32 @@ double toDouble<Bool>(const char* p) {
     return *p != 0 ? 1.0 : 0.0;
 }
 
-// Every element of the rows x cols buffer into the rows of m. Row-major
-// layouts are read row by row, contiguous rows in loops the compiler
-// vectorises; column-major ones a band of rows at a time, so that every
-// cache line read serves the whole band.
+// The rows x cols elements as rows of doubles, each row allocated and written
+// once. A contiguous, aligned row is converted as a range, in a loop the
+// compiler vectorises (a copy for doubles); any other row element by element.
+// Column-major arrays read well row by row too: the cache lines one row
+// touches hold the next rows' elements.
 template <class T>
-void copyElements(const char* data, Py_ssize_t rowStride, Py_ssize_t colStride, Matrix& m) {
-    const auto [rows, cols] = m.shape();
-    const bool contiguousRows = colStride == static_cast<Py_ssize_t>(sizeof(T));
-    if (contiguousRows || std::abs(rowStride) >= std::abs(colStride)) {
-        for (size_t i = 0; i < rows; ++i) {
-            const char* in = data + static_cast<Py_ssize_t>(i) * rowStride;
-            double* out = &m(i, 0);
-            if (contiguousRows)
-                for (size_t j = 0; j < cols; ++j) out[j] = toDouble<T>(in + j * sizeof(T));
-            else
-                for (size_t j = 0; j < cols; ++j) out[j] = toDouble<T>(in + static_cast<Py_ssize_t>(j) * colStride);
+Rows copyElements(const char* data, Py_ssize_t rowStride, Py_ssize_t colStride, size_t rows, size_t cols) {
+    Rows result;
+    result.reserve(rows);
+    for (size_t i = 0; i < rows; ++i) {
+        const char* in = data + static_cast<Py_ssize_t>(i) * rowStride;
+        const bool aligned = reinterpret_cast<uintptr_t>(in) % alignof(T) == 0;
+        if constexpr (!std::is_same_v<T, Bool>) {
+            if (colStride == static_cast<Py_ssize_t>(sizeof(T)) && aligned) {
+                const auto* first = reinterpret_cast<const T*>(in);
+                result.emplace_back(first, first + cols);
+                continue;
+            }
         }
-        return;
+        result.push_back(tavrel::detail::generatedRow(
+            cols, [&](size_t j) { return toDouble<T>(in + static_cast<Py_ssize_t>(j) * colStride); }));
     }
-    constexpr size_t band = 8;
-    for (size_t i0 = 0; i0 < rows; i0 += band) {
-        const size_t height = std::min(band, rows - i0);
-        double* out[band];
-        for (size_t r = 0; r < height; ++r) out[r] = &m(i0 + r, 0);
-        const char* in = data + static_cast<Py_ssize_t>(i0) * rowStride;
-        for (size_t j = 0; j < cols; ++j, in += colStride)
-            for (size_t r = 0; r < height; ++r) out[r][j] = toDouble<T>(in + static_cast<Py_ssize_t>(r) * rowStride);
-    }
+    return result;
 }
 
-using Copier = void (*)(const char*, Py_ssize_t, Py_ssize_t, Matrix&);
+using Copier = Rows (*)(const char*, Py_ssize_t, Py_ssize_t, size_t, size_t);
 
 // The copy for a format in native byte order, or nullptr for any other format
 // (complex, object, half or extended precision, records, ...).
@@ -127,11 +122,8 @@ std::optional<Matrix> matrixFromArray(PyObject* container) {
     if (copy == nullptr) return std::nullopt;
     const auto rows = static_cast<size_t>(buffer.view.shape[0]);
     const auto cols = static_cast<size_t>(buffer.view.shape[1]);
-    // No rows, or rows without elements: the rows constructor's own cases.
-    if (rows == 0 || cols == 0) return Matrix(std::vector<std::vector<double>>(rows));
-    Matrix m(rows, cols, 0.0);
-    copy(static_cast<const char*>(buffer.view.buf), buffer.view.strides[0], buffer.view.strides[1], m);
-    return m;
+    return Matrix(copy(static_cast<const char*>(buffer.view.buf), buffer.view.strides[0], buffer.view.strides[1],
+                       rows, cols));
 }
 
 }  // namespace fastpaths

@@ -166,7 +166,7 @@ struct Names {
 // tuple of rows of numbers, or a numpy array; nothing for any other container.
 std::optional<Matrix> fromContainer(PyObject* container) {
     std::vector<std::vector<double>> rows;
-    if (exactRows(container, rows)) return Matrix(rows);
+    if (exactRows(container, rows)) return Matrix(std::move(rows));
     return matrixFromArray(container);
 }
 

@@ -49,15 +49,6 @@ class Matrix {
         }
     }
 
-    // Takes over rows that an operation computed, with the rows constructor's
-    // checks but without copying them once more.
-    struct Adopt {};
-    Matrix(Rows&& rows, Adopt) : ncols(0), nrows(rows.size()) {
-        checkRows(rows);
-        ncols = rows[0].size();
-        container = std::move(rows);
-    }
-
     // Built row by row: filling from a prototype row would allocate it once more.
     static Rows zeros(size_t rows, size_t cols) {
         Rows result;
@@ -79,7 +70,7 @@ class Matrix {
             const double* src = row.data();
             rows.push_back(detail::generatedRow(ncols, [&](size_t j) { return op(src[j]); }));
         }
-        return Matrix(std::move(rows), Adopt{});
+        return Matrix(std::move(rows));
     }
 
     template <class Op>
@@ -92,7 +83,7 @@ class Matrix {
             const double* rhs = other.container[i].data();
             rows.push_back(detail::generatedRow(ncols, [&](size_t j) { return op(lhs[j], rhs[j]); }));
         }
-        return Matrix(std::move(rows), Adopt{});
+        return Matrix(std::move(rows));
     }
 
 public:
@@ -100,7 +91,15 @@ public:
     std::pair<size_t, size_t> shape() const { return {nrows, ncols}; }
 
     // The first row decides the column count; rows may all be empty (K x 0).
-    Matrix(const std::vector<std::vector<double>>& container) : Matrix(Rows(container), Adopt{}) {}
+    Matrix(const std::vector<std::vector<double>>& container) : Matrix(Rows(container)) {}
+
+    // The same, taking over rows the caller has built instead of copying them:
+    // every operation that computes fresh rows hands them over this way.
+    Matrix(std::vector<std::vector<double>>&& container) : ncols(0), nrows(container.size()) {
+        checkRows(container);
+        ncols = container[0].size();
+        this->container = std::move(container);
+    }
 
     Matrix(size_t rows, size_t cols, double initialValue) : ncols(cols), nrows(rows) {
         if (rows == 0 || cols == 0) {
@@ -112,7 +111,7 @@ public:
     static Matrix identity(size_t dim) {
         Rows I = zeros(dim, dim);
         for (size_t i = 0; i < dim; ++i) I[i][i] = 1.0;
-        return Matrix(std::move(I), Adopt{});
+        return Matrix(std::move(I));
     }
 
     Matrix operator+(const Matrix& other) const {
@@ -152,7 +151,7 @@ public:
         }
         Rows mulResContainer = zeros(nrows, other.ncols);
         detail::runBest<detail::Product>(container, other.container, mulResContainer);
-        return Matrix(std::move(mulResContainer), Adopt{});
+        return Matrix(std::move(mulResContainer));
     }
 
     Matrix operator*(double scalar) const {
@@ -197,7 +196,7 @@ public:
             transposeContainer.reserve(ncols);
             for (size_t j = 0; j < ncols; ++j)
                 transposeContainer.push_back(detail::generatedRow(nrows, [&](size_t i) { return rows[i][j]; }));
-            return Matrix(std::move(transposeContainer), Adopt{});
+            return Matrix(std::move(transposeContainer));
         }
         Rows transposeContainer = zeros(ncols, nrows);
         constexpr size_t band = 16;  // columns per pass: their output rows stay in cache
@@ -208,7 +207,7 @@ public:
                 for (size_t j = j0; j < j1; ++j) transposeContainer[j][i] = row[j];
             }
         }
-        return Matrix(std::move(transposeContainer), Adopt{});
+        return Matrix(std::move(transposeContainer));
     }
 
     // LU factorisation with partial pivoting; a column whose best pivot is
@@ -265,7 +264,7 @@ public:
         rows.reserve(nrows + other.nrows);
         rows.insert(rows.end(), container.begin(), container.end());
         rows.insert(rows.end(), other.container.begin(), other.container.end());
-        return Matrix(std::move(rows), Adopt{});
+        return Matrix(std::move(rows));
     }
 
     // Both ranges are inclusive: (first, last).
@@ -280,7 +279,7 @@ public:
         slice.reserve(rowEnd - rowStart + 1);
         for (size_t i = rowStart; i <= rowEnd; ++i)
             slice.emplace_back(container[i].begin() + colStart, container[i].begin() + colEnd + 1);
-        return Matrix(std::move(slice), Adopt{});
+        return Matrix(std::move(slice));
     }
 
     // Sequential sum from +0.0 of a 1 x K or K x 1 matrix.
@@ -343,7 +342,7 @@ private:
             row.insert(row.end(), inserted, inserted + count);
             row.insert(row.end(), src.begin() + at, src.end());
         }
-        return Matrix(std::move(rows), Adopt{});
+        return Matrix(std::move(rows));
     }
 };
 

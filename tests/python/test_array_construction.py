@@ -18,6 +18,14 @@ from tavrelPy import Matrix
 
 np = pytest.importorskip("numpy")
 
+# numpy's own warnings on the way, the same on both routes: a complex scalar
+# converted to a float, np.matrix made at all, a masked element read.
+pytestmark = [
+    pytest.mark.filterwarnings("ignore:Casting complex values to real discards the imaginary part"),
+    pytest.mark.filterwarnings("ignore:the matrix subclass is not the recommended way"),
+    pytest.mark.filterwarnings("ignore:Warning. converting a masked element to nan"),
+]
+
 
 class Plain(Matrix):
     pass
