@@ -19,13 +19,16 @@ namespace tavrel::detail {
 
 template <class G>
 struct Determinant {
-    static constexpr size_t panelWidth = 64;
+    // Narrow panels leave more of the work to the product kernel; measured
+    // best: 16 columns up to order 320, 32 above.
+    static constexpr size_t panelWidthFor(size_t n) { return n <= 320 ? 16 : 32; }
     static constexpr double pivotThreshold = 1e-12;
 
     // LU: a copy of the rows of a square matrix, factorised in place.
     static TAVREL_INLINE double run(Rows& LU) {
         const size_t n = LU.size();
         int numRowSwaps = 0;
+        const size_t panelWidth = panelWidthFor(n);
         for (size_t p = 0; p < n; p += panelWidth) {
             const size_t end = std::min(p + panelWidth, n);
             for (size_t i = p; i < end; ++i) {
