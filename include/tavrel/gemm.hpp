@@ -80,26 +80,27 @@ struct Gemm {
         }
     }
 
-    template <bool LoadC, bool Sub>
+    // MR rows by W vectors of C: the full tile for W = NV, a narrower one at the right edge.
+    template <bool LoadC, bool Sub, size_t W = NV>
     static TAVREL_INLINE void kernel(size_t kc, const double* a, const double* b, double* const* c) {
-        V acc[MR][NV];
+        V acc[MR][W];
 #pragma GCC unroll 16
         for (size_t r = 0; r < MR; ++r)
 #pragma GCC unroll 8
-            for (size_t v = 0; v < NV; ++v) {
+            for (size_t v = 0; v < W; ++v) {
                 acc[r][v] = V{};
                 if (LoadC) load(acc[r][v], c[r] + v * L);
             }
         for (size_t p = 0; p < kc; ++p) {
-            V bv[NV];
+            V bv[W];
 #pragma GCC unroll 8
-            for (size_t v = 0; v < NV; ++v) load(bv[v], b + p * NR + v * L);
+            for (size_t v = 0; v < W; ++v) load(bv[v], b + p * NR + v * L);
 #pragma GCC unroll 16
             for (size_t r = 0; r < MR; ++r) {
                 V ar;
                 broadcast(ar, a + p * MR + r);
 #pragma GCC unroll 8
-                for (size_t v = 0; v < NV; ++v) {
+                for (size_t v = 0; v < W; ++v) {
                     const V term = ar * bv[v];
                     acc[r][v] = Sub ? acc[r][v] - term : acc[r][v] + term;
                 }
@@ -108,19 +109,31 @@ struct Gemm {
 #pragma GCC unroll 16
         for (size_t r = 0; r < MR; ++r)
 #pragma GCC unroll 8
-            for (size_t v = 0; v < NV; ++v) store(c[r] + v * L, acc[r][v]);
+            for (size_t v = 0; v < W; ++v) store(c[r] + v * L, acc[r][v]);
     }
 
-    // One MR x NR tile of C at (i, j); a partial tile goes through a scratch copy.
+    // A tile of all MR rows and W whole vectors wide, or one W - 1, ... vectors
+    // wide, computed straight into C; false for any other width.
+    template <bool LoadC, bool Sub, size_t W = NV>
+    static TAVREL_INLINE bool wholeVectors(size_t kc, const double* a, const double* b, MutableRows c, size_t i,
+                                           size_t j, size_t width) {
+        if (width == W * L) {
+            double* rows[MR];
+            for (size_t r = 0; r < MR; ++r) rows[r] = c.row(i + r) + j;
+            kernel<LoadC, Sub, W>(kc, a, b, rows);
+            return true;
+        }
+        if constexpr (W > 1) return wholeVectors<LoadC, Sub, W - 1>(kc, a, b, c, i, j, width);
+        return false;
+    }
+
+    // One MR x NR tile of C at (i, j); a partial tile that is not whole vectors
+    // wide goes through a scratch copy.
     template <bool LoadC, bool Sub>
     static TAVREL_INLINE void tile(size_t kc, const double* a, const double* b, MutableRows c, size_t i, size_t j,
                                    size_t height, size_t width) {
+        if (height == MR && wholeVectors<LoadC, Sub>(kc, a, b, c, i, j, width)) return;
         double* rows[MR];
-        if (height == MR && width == NR) {
-            for (size_t r = 0; r < MR; ++r) rows[r] = c.row(i + r) + j;
-            kernel<LoadC, Sub>(kc, a, b, rows);
-            return;
-        }
         alignas(64) double scratch[MR][NR] = {};
         for (size_t r = 0; r < MR; ++r) rows[r] = scratch[r];
         if (LoadC)
