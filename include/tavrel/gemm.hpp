@@ -53,7 +53,7 @@ struct Gemm {
     static constexpr size_t roundUp(size_t x, size_t step) { return (x + step - 1) / step * step; }
 
     // B[k0 .. k0+kc) x [j0 .. j0+nc) as panels of NR columns, k-major; short panels padded with zeros.
-    static TAVREL_INLINE void packB(ConstRows b, size_t k0, size_t kc, size_t j0, size_t nc, double* out) {
+    static TAVREL_INLINE void packPanelsOfB(ConstRows b, size_t k0, size_t kc, size_t j0, size_t nc, double* out) {
         for (size_t jp = 0; jp < nc; jp += NR) {
             const size_t width = std::min(NR, nc - jp);
             double* panel = out + jp * kc;
@@ -67,7 +67,7 @@ struct Gemm {
     }
 
     // A[i0 .. i0+mc) x [k0 .. k0+kc) as panels of MR rows, k-major; short panels padded with zeros.
-    static TAVREL_INLINE void packA(ConstRows a, size_t i0, size_t mc, size_t k0, size_t kc, double* out) {
+    static TAVREL_INLINE void packPanelsOfA(ConstRows a, size_t i0, size_t mc, size_t k0, size_t kc, double* out) {
         for (size_t ip = 0; ip < mc; ip += MR) {
             const size_t height = std::min(MR, mc - ip);
             double* panel = out + ip * kc;
@@ -80,9 +80,19 @@ struct Gemm {
         }
     }
 
+    // Where a tile reads its MR rows of A: a packed panel, or the rows themselves.
+    struct PackedPanel {
+        const double* panel;
+        const double* at(size_t p, size_t r) const { return panel + p * MR + r; }
+    };
+    struct RowPointers {
+        const double* rows[MR];
+        const double* at(size_t p, size_t r) const { return rows[r] + p; }
+    };
+
     // MR rows by W vectors of C: the full tile for W = NV, a narrower one at the right edge.
-    template <bool LoadC, bool Sub, size_t W = NV>
-    static TAVREL_INLINE void kernel(size_t kc, const double* a, const double* b, double* const* c) {
+    template <bool LoadC, bool Sub, size_t W = NV, class A>
+    static TAVREL_INLINE void kernel(size_t kc, const A& a, const double* b, double* const* c) {
         V acc[MR][W];
 #pragma GCC unroll 16
         for (size_t r = 0; r < MR; ++r)
@@ -98,7 +108,7 @@ struct Gemm {
 #pragma GCC unroll 16
             for (size_t r = 0; r < MR; ++r) {
                 V ar;
-                broadcast(ar, a + p * MR + r);
+                broadcast(ar, a.at(p, r));
 #pragma GCC unroll 8
                 for (size_t v = 0; v < W; ++v) {
                     const V term = ar * bv[v];
@@ -114,8 +124,8 @@ struct Gemm {
 
     // A tile of all MR rows and W whole vectors wide, or one W - 1, ... vectors
     // wide, computed straight into C; false for any other width.
-    template <bool LoadC, bool Sub, size_t W = NV>
-    static TAVREL_INLINE bool wholeVectors(size_t kc, const double* a, const double* b, MutableRows c, size_t i,
+    template <bool LoadC, bool Sub, size_t W = NV, class A>
+    static TAVREL_INLINE bool wholeVectors(size_t kc, const A& a, const double* b, MutableRows c, size_t i,
                                            size_t j, size_t width) {
         if (width == W * L) {
             double* rows[MR];
@@ -123,14 +133,14 @@ struct Gemm {
             kernel<LoadC, Sub, W>(kc, a, b, rows);
             return true;
         }
-        if constexpr (W > 1) return wholeVectors<LoadC, Sub, W - 1>(kc, a, b, c, i, j, width);
+        if constexpr (W > 1) return wholeVectors<LoadC, Sub, W - 1, A>(kc, a, b, c, i, j, width);
         return false;
     }
 
     // One MR x NR tile of C at (i, j); a partial tile that is not whole vectors
     // wide goes through a scratch copy.
-    template <bool LoadC, bool Sub>
-    static TAVREL_INLINE void tile(size_t kc, const double* a, const double* b, MutableRows c, size_t i, size_t j,
+    template <bool LoadC, bool Sub, class A>
+    static TAVREL_INLINE void tile(size_t kc, const A& a, const double* b, MutableRows c, size_t i, size_t j,
                                    size_t height, size_t width) {
         if (height == MR && wholeVectors<LoadC, Sub>(kc, a, b, c, i, j, width)) return;
         double* rows[MR];
@@ -144,41 +154,57 @@ struct Gemm {
             for (size_t q = 0; q < width; ++q) c.row(i + r)[j + q] = scratch[r][q];
     }
 
+    // The tiles of an mc x nc block of C. A comes packed, or (packedA null)
+    // straight from its rows, columns k0 onwards.
     template <bool Sub>
-    static TAVREL_INLINE void block(bool loadC, size_t kc, size_t mc, size_t nc, const double* packedA,
-                                    const double* packedB, MutableRows c, size_t i0, size_t j0) {
+    static TAVREL_INLINE void block(bool loadC, size_t kc, size_t mc, size_t nc, const double* packedA, ConstRows a,
+                                    size_t k0, const double* packedB, MutableRows c, size_t i0, size_t j0) {
         for (size_t jr = 0; jr < nc; jr += NR) {
             const size_t width = std::min(NR, nc - jr);
             for (size_t ir = 0; ir < mc; ir += MR) {
                 const size_t height = std::min(MR, mc - ir);
-                const double* a = packedA + ir * kc;
                 const double* b = packedB + jr * kc;
-                if (loadC)
-                    tile<true, Sub>(kc, a, b, c, i0 + ir, j0 + jr, height, width);
-                else
-                    tile<false, Sub>(kc, a, b, c, i0 + ir, j0 + jr, height, width);
+                if (packedA) {
+                    tileOf<Sub>(loadC, kc, PackedPanel{packedA + ir * kc}, b, c, i0 + ir, j0 + jr, height, width);
+                } else {
+                    RowPointers rows;  // the last row stands in for rows past the end; their sums are dropped
+                    for (size_t r = 0; r < MR; ++r) rows.rows[r] = a.row(i0 + ir + std::min(r, height - 1)) + k0;
+                    tileOf<Sub>(loadC, kc, rows, b, c, i0 + ir, j0 + jr, height, width);
+                }
             }
         }
     }
 
-    // C (m x n) folded with A (m x k) times B (k x n).
+    template <bool Sub, class A>
+    static TAVREL_INLINE void tileOf(bool loadC, size_t kc, const A& a, const double* b, MutableRows c, size_t i,
+                                     size_t j, size_t height, size_t width) {
+        if (loadC)
+            tile<true, Sub>(kc, a, b, c, i, j, height, width);
+        else
+            tile<false, Sub>(kc, a, b, c, i, j, height, width);
+    }
+
+    // C (m x n) folded with A (m x k) times B (k x n). When A is a single
+    // block, its rows are read where they are: packing it would cost more
+    // than it saves.
     static TAVREL_INLINE void run(Fold fold, size_t m, size_t n, size_t k, ConstRows a, ConstRows b, MutableRows c) {
         if (m == 0 || n == 0 || k == 0) return;  // with k = 0 the caller's zeros already are the sums
         const size_t kMax = std::min(KC, k);
-        const Buffer packedA = allocateBuffer(roundUp(std::min(MC, m), MR) * kMax);
+        const bool packA = m > MC || k > KC;
+        const Buffer packedA = packA ? allocateBuffer(roundUp(std::min(MC, m), MR) * kMax) : Buffer();
         const Buffer packedB = allocateBuffer(roundUp(std::min(NC, n), NR) * kMax);
         for (size_t jc = 0; jc < n; jc += NC) {
             const size_t nc = std::min(NC, n - jc);
             for (size_t pc = 0; pc < k; pc += KC) {
                 const size_t kc = std::min(KC, k - pc);
-                packB(b, pc, kc, jc, nc, packedB.get());
+                packPanelsOfB(b, pc, kc, jc, nc, packedB.get());
                 for (size_t ic = 0; ic < m; ic += MC) {
                     const size_t mc = std::min(MC, m - ic);
-                    packA(a, ic, mc, pc, kc, packedA.get());
+                    if (packA) packPanelsOfA(a, ic, mc, pc, kc, packedA.get());
                     if (fold == Fold::Subtract)
-                        block<true>(true, kc, mc, nc, packedA.get(), packedB.get(), c, ic, jc);
+                        block<true>(true, kc, mc, nc, packedA.get(), a, pc, packedB.get(), c, ic, jc);
                     else
-                        block<false>(pc > 0, kc, mc, nc, packedA.get(), packedB.get(), c, ic, jc);
+                        block<false>(pc > 0, kc, mc, nc, packedA.get(), a, pc, packedB.get(), c, ic, jc);
                 }
             }
         }
