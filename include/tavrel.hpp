@@ -187,27 +187,17 @@ public:
         return container[row][col];
     }
 
+    // Each output row is gathered from a table of the source rows and written
+    // once; the source rows' cache lines serve several output rows in turn.
     Matrix transpose() const {
         if (nrows <= smallTransposeRows) {
-            // Few rows: each output row is gathered and written once.
-            const double* rows[smallTransposeRows];
+            const double* rows[smallTransposeRows];  // no allocation for a small matrix's table
             for (size_t i = 0; i < nrows; ++i) rows[i] = container[i].data();
-            Rows transposeContainer;
-            transposeContainer.reserve(ncols);
-            for (size_t j = 0; j < ncols; ++j)
-                transposeContainer.push_back(detail::generatedRow(nrows, [&](size_t i) { return rows[i][j]; }));
-            return Matrix(std::move(transposeContainer));
+            return gatheredColumns(rows);
         }
-        Rows transposeContainer = zeros(ncols, nrows);
-        constexpr size_t band = 16;  // columns per pass: their output rows stay in cache
-        for (size_t j0 = 0; j0 < ncols; j0 += band) {
-            const size_t j1 = std::min(j0 + band, ncols);
-            for (size_t i = 0; i < nrows; ++i) {
-                const double* row = container[i].data();
-                for (size_t j = j0; j < j1; ++j) transposeContainer[j][i] = row[j];
-            }
-        }
-        return Matrix(std::move(transposeContainer));
+        std::vector<const double*> rows(nrows);
+        for (size_t i = 0; i < nrows; ++i) rows[i] = container[i].data();
+        return gatheredColumns(rows.data());
     }
 
     // LU factorisation with partial pivoting; a column whose best pivot is
@@ -319,6 +309,15 @@ public:
     }
 
 private:
+    // The columns of the rows in `rows` (this matrix's), each as a row.
+    Matrix gatheredColumns(const double* const* rows) const {
+        Rows transposeContainer;
+        transposeContainer.reserve(ncols);
+        for (size_t j = 0; j < ncols; ++j)
+            transposeContainer.push_back(detail::generatedRow(nrows, [&](size_t i) { return rows[i][j]; }));
+        return Matrix(std::move(transposeContainer));
+    }
+
     // A copy with `row` inserted in front of row `idx`; the callers have checked both.
     Matrix withRowAt(std::vector<double> row, size_t idx) const {
         Matrix result(*this);
