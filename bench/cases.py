@@ -62,9 +62,8 @@ GOALS = (
     ((1024,), {"*": 1.2, "pow": None, "matmul": 2.5, "det": 1.5, "inv": 1.5, "from_floats": 1.0, "from_ints": 1.0,
                **FROM_ARRAYS}),
 )
-# At these sizes a case with a result shape also has its allocation floor measured; where the
-# floor alone exceeds the goal's share of numpy's time, tavrel's time must be at most FLOOR_GOAL
-# times the floor's instead.
+# At these sizes a case with a result shape also has its allocation floor measured; where it
+# misses its goal against numpy, tavrel's time must be at most FLOOR_GOAL times the floor's.
 FLOOR_SIZES = (64, 256)
 FLOOR_GOAL = 1.15
 

@@ -33,22 +33,6 @@ bool isExactArray(PyObject* obj) {
     return Py_TYPE(obj) == reinterpret_cast<PyTypeObject*>(ndarray);
 }
 
-// The buffer of `obj`, released when this goes out of scope.
-class BufferView {
-public:
-    explicit BufferView(PyObject* obj) : ok(PyObject_GetBuffer(obj, &view, PyBUF_RECORDS_RO) == 0) {
-        if (!ok) PyErr_Clear();  // not exportable (a datetime array, say): the registered route decides
-    }
-    ~BufferView() {
-        if (ok) PyBuffer_Release(&view);
-    }
-    BufferView(const BufferView&) = delete;
-    BufferView& operator=(const BufferView&) = delete;
-
-    bool ok;
-    Py_buffer view;
-};
-
 // An element of type T as a double: C's conversion, as numpy's scalars give it.
 template <class T>
 double toDouble(const char* p) {
@@ -91,39 +75,126 @@ Rows copyElements(const char* data, Py_ssize_t rowStride, Py_ssize_t colStride, 
 
 using Copier = Rows (*)(const char*, Py_ssize_t, Py_ssize_t, size_t, size_t);
 
-// The copy for a format in native byte order, or nullptr for any other format
-// (complex, object, half or extended precision, records, ...).
-Copier copierFor(const char* format, Py_ssize_t itemsize) {
-    constexpr bool littleEndian = PY_LITTLE_ENDIAN;
-    if (*format == '@' || *format == '=' || (*format == '<' && littleEndian)) ++format;
-    if (format[0] == '\0' || format[1] != '\0') return nullptr;
-    const char code = format[0];
-    if (code == 'd' && itemsize == 8) return copyElements<double>;
-    if (code == 'f' && itemsize == 4) return copyElements<float>;
-    if (code == '?' && itemsize == 1) return copyElements<Bool>;
-    const bool isSigned = std::strchr("bhilq", code) != nullptr;
-    if (!isSigned && std::strchr("BHILQ", code) == nullptr) return nullptr;
-    switch (itemsize) {
-        case 1: return isSigned ? copyElements<int8_t> : copyElements<uint8_t>;
-        case 2: return isSigned ? copyElements<int16_t> : copyElements<uint16_t>;
-        case 4: return isSigned ? copyElements<int32_t> : copyElements<uint32_t>;
-        case 8: return isSigned ? copyElements<int64_t> : copyElements<uint64_t>;
+// `itemsize` bytes fit a C type of `size` bytes; 0 stands for the type's own size.
+bool sizeFits(Py_ssize_t itemsize, size_t size) { return itemsize == 0 || itemsize == static_cast<Py_ssize_t>(size); }
+
+template <class Signed, class Unsigned>
+Copier integerCopier(char code, Py_ssize_t itemsize) {
+    if (!sizeFits(itemsize, sizeof(Signed))) return nullptr;
+    return code >= 'a' ? copyElements<Signed> : copyElements<Unsigned>;  // the signed codes are lower case
+}
+
+// The copy for elements of a type code ('d', 'f', '?', 'b', 'H', 'q', ...),
+// stored in `byteOrder` ('=', '<', '>', ...) with `itemsize` bytes (0: the
+// code's own), or nullptr unless they are real numbers of a C type in the
+// machine's byte order (complex, object, half or extended precision, records,
+// ... are not).
+Copier copierFor(char code, char byteOrder, Py_ssize_t itemsize) {
+    const bool native =
+        byteOrder == '@' || byteOrder == '=' || byteOrder == '|' || (byteOrder == '<' && PY_LITTLE_ENDIAN);
+    if (!native) return nullptr;
+    switch (code) {
+        case 'd': return sizeFits(itemsize, sizeof(double)) ? copyElements<double> : nullptr;
+        case 'f': return sizeFits(itemsize, sizeof(float)) ? copyElements<float> : nullptr;
+        case '?': return sizeFits(itemsize, 1) ? copyElements<Bool> : nullptr;
+        case 'b': case 'B': return integerCopier<signed char, unsigned char>(code, itemsize);
+        case 'h': case 'H': return integerCopier<short, unsigned short>(code, itemsize);
+        case 'i': case 'I': return integerCopier<int, unsigned int>(code, itemsize);
+        case 'l': case 'L': return integerCopier<long, unsigned long>(code, itemsize);
+        case 'q': case 'Q': return integerCopier<long long, unsigned long long>(code, itemsize);
         default: return nullptr;
     }
+}
+
+// Where an array's elements are and how to copy them.
+struct ArrayView {
+    const char* data;
+    Py_ssize_t rows, cols, rowStride, colStride;
+    Copier copy;
+
+    bool operator==(const ArrayView& o) const {
+        return data == o.data && rows == o.rows && cols == o.cols && rowStride == o.rowStride &&
+               colStride == o.colStride && copy == o.copy;
+    }
+};
+
+// The view of a two-dimensional array through the buffer protocol. The
+// buffer is released at once: the data stays where it is while the caller
+// holds the array and runs no Python code.
+std::optional<ArrayView> bufferView(PyObject* array) {
+    Py_buffer view;
+    if (PyObject_GetBuffer(array, &view, PyBUF_RECORDS_RO) != 0) {
+        PyErr_Clear();  // not exportable (a datetime array, say): the registered route decides
+        return std::nullopt;
+    }
+    const char* format = view.format;
+    const char byteOrder = std::strchr("@=<>!", *format) ? *format++ : '@';
+    std::optional<ArrayView> result;
+    if (view.ndim == 2 && format[0] != '\0' && format[1] == '\0')
+        if (Copier copy = copierFor(format[0], byteOrder, view.itemsize))
+            result = ArrayView{static_cast<const char*>(view.buf), view.shape[0], view.shape[1], view.strides[0],
+                               view.strides[1], copy};
+    PyBuffer_Release(&view);
+    return result;
+}
+
+// numpy's array object and type descriptor as its C API lays them out
+// (numpy/ndarraytypes.h, the same from numpy 1.7 to 2.x): the fields that
+// numpy's own inline accessors read in every compiled extension. Read here
+// directly, an array costs nothing to inspect, where the buffer protocol
+// formats a type string on every call; the layout is trusted only once it
+// has given the buffer protocol's view of an array.
+struct NumpyArrayHead {
+    PyObject_HEAD
+    char* data;
+    int nd;
+    Py_intptr_t* dimensions;
+    Py_intptr_t* strides;
+    PyObject* base;
+    PyObject* descr;
+};
+struct NumpyDescrHead {
+    PyObject_HEAD
+    PyTypeObject* typeobj;
+    char kind;
+    char type;
+    char byteorder;
+};
+
+std::optional<ArrayView> structView(PyObject* array) {
+    const auto* head = reinterpret_cast<const NumpyArrayHead*>(array);
+    if (head->nd != 2) return std::nullopt;
+    const auto* descr = reinterpret_cast<const NumpyDescrHead*>(head->descr);
+    const Copier copy = copierFor(descr->type, descr->byteorder, 0);
+    if (copy == nullptr) return std::nullopt;
+    return ArrayView{head->data, head->dimensions[0], head->dimensions[1], head->strides[0], head->strides[1], copy};
+}
+
+// The view of an exact ndarray: from its fields once their layout has proved
+// to be numpy's, from the buffer protocol until then (and for good if it does
+// not). The first comparison reads no pointer field before the data pointer
+// and the dimension count have matched.
+std::optional<ArrayView> arrayView(PyObject* array) {
+    enum class Layout { Unchecked, Trusted, Distrusted };
+    static Layout layout = Layout::Unchecked;
+    if (layout == Layout::Trusted) return structView(array);
+    std::optional<ArrayView> view = bufferView(array);
+    if (layout == Layout::Unchecked && view) {
+        const auto* head = reinterpret_cast<const NumpyArrayHead*>(array);
+        const bool same = head->data == view->data && head->nd == 2 && structView(array) == view;
+        layout = same ? Layout::Trusted : Layout::Distrusted;
+    }
+    return view;
 }
 
 }  // namespace
 
 std::optional<Matrix> matrixFromArray(PyObject* container) {
     if (!isExactArray(container)) return std::nullopt;
-    const BufferView buffer(container);
-    if (!buffer.ok || buffer.view.ndim != 2) return std::nullopt;
-    const Copier copy = copierFor(buffer.view.format, buffer.view.itemsize);
-    if (copy == nullptr) return std::nullopt;
-    const auto rows = static_cast<size_t>(buffer.view.shape[0]);
-    const auto cols = static_cast<size_t>(buffer.view.shape[1]);
-    return Matrix(copy(static_cast<const char*>(buffer.view.buf), buffer.view.strides[0], buffer.view.strides[1],
-                       rows, cols));
+    const std::optional<ArrayView> array = arrayView(container);
+    if (!array) return std::nullopt;
+    return Matrix(array->copy(array->data, array->rowStride, array->colStride, static_cast<size_t>(array->rows),
+                              static_cast<size_t>(array->cols)));
 }
 
 }  // namespace fastpaths
