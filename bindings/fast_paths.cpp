@@ -35,16 +35,19 @@ Matrix* matrixOf(PyObject* obj) {
     return static_cast<Matrix*>(inst->simple_value_holder[0]);
 }
 
-// Hands `value` to a fresh instance as pybind11's constructors and moved
-// results do: owned by the default holder, then registered. The holder comes
-// first, so that if registering runs out of memory the object still frees it.
+// Hands `value` to a fresh instance, owned by the default holder as with
+// pybind11's constructors and moved results. pybind11 would also enter the
+// instance in its registry of C++ pointers, which serves two ends here: to
+// find the Python object of a C++ object returned by reference (no function
+// of this module returns a Matrix that way), and to make a second __init__
+// do nothing, which fastInitAgain does from the holder instead. The entry
+// costs as much as a small result's arithmetic; an instance not marked
+// registered is not looked for when it is freed.
 void adopt(py::detail::instance* inst, std::unique_ptr<Matrix> value) {
     auto v_h = inst->get_value_and_holder(matrixInfo);
     v_h.value_ptr() = value.get();
     new (std::addressof(v_h.holder<std::unique_ptr<Matrix>>())) std::unique_ptr<Matrix>(std::move(value));
     v_h.set_holder_constructed();
-    py::detail::register_instance(inst, v_h.value_ptr(), matrixInfo);
-    v_h.set_instance_registered();
 }
 
 
@@ -278,6 +281,13 @@ PyObject* fastNoArguments(PyObject* function, PyObject* const* args, size_t narg
     return registeredCall(function, args, nargsf, kwnames);
 }
 
+// __init__ on an object that already holds a matrix does nothing, as
+// pybind11 makes it do for the objects it registers.
+PyObject* fastInitAgain(PyObject* function, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+    if (PyVectorcall_NARGS(nargsf) >= 1 && py::detail::heldMatrix(args[0], matrixInfo) != nullptr) Py_RETURN_NONE;
+    return registeredCall(function, args, nargsf, kwnames);
+}
+
 PyObject* fastExtractMatrix(PyObject* function, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
     std::pair<size_t, size_t> rows, cols;
     if (PyVectorcall_NARGS(nargsf) == 3 && kwnames == nullptr && exactPair(args[1], rows) && exactPair(args[2], cols))
@@ -320,6 +330,7 @@ void install(py::class_<Matrix>& matrixClass) {
     number->nb_true_divide = fastTrueDivide;
     PyType_Modified(matrixType);
 
+    putInFront(matrixClass, "__init__", fastInitAgain);
     putInFront(matrixClass, "shape", fastNoArguments<&Matrix::shape>);
     putInFront(matrixClass, "transpose", fastNoArguments<&Matrix::transpose>);
     putInFront(matrixClass, "determinant", fastNoArguments<&Matrix::determinant>);
