@@ -1,6 +1,8 @@
 #include "buffer_matrix.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -54,16 +56,36 @@ double toDouble<Bool>(const char* p) {
 // Column-major arrays read well row by row too: the cache lines one row
 // touches hold the next rows' elements.
 template <class T>
-Rows copyElements(const char* data, Py_ssize_t rowStride, Py_ssize_t colStride, size_t rows, size_t cols) {
+TAVREL_INLINE Rows copyRows(const char* data, Py_ssize_t rowStride, Py_ssize_t colStride, size_t rows, size_t cols) {
     Rows result;
     result.reserve(rows);
+    if (std::abs(rowStride) < std::abs(colStride)) {
+        // Column-major: zeros first, then a band of rows at a time, so that
+        // every cache line read serves the whole band.
+        for (size_t i = 0; i < rows; ++i) result.emplace_back(cols);
+        constexpr size_t band = 8;
+        for (size_t i0 = 0; i0 < rows; i0 += band) {
+            const size_t height = std::min(band, rows - i0);
+            double* out[band];
+            for (size_t r = 0; r < height; ++r) out[r] = result[i0 + r].data();
+            const char* in = data + static_cast<Py_ssize_t>(i0) * rowStride;
+            for (size_t j = 0; j < cols; ++j, in += colStride)
+                for (size_t r = 0; r < height; ++r) out[r][j] = toDouble<T>(in + static_cast<Py_ssize_t>(r) * rowStride);
+        }
+        return result;
+    }
     for (size_t i = 0; i < rows; ++i) {
         const char* in = data + static_cast<Py_ssize_t>(i) * rowStride;
         const bool aligned = reinterpret_cast<uintptr_t>(in) % alignof(T) == 0;
         if constexpr (!std::is_same_v<T, Bool>) {
             if (colStride == static_cast<Py_ssize_t>(sizeof(T)) && aligned) {
                 const auto* first = reinterpret_cast<const T*>(in);
-                result.emplace_back(first, first + cols);
+                if constexpr (std::is_same_v<T, double>) {
+                    result.emplace_back(first, first + cols);
+                } else {  // zeros first: a plain loop converts a vector of elements at a time
+                    double* out = result.emplace_back(cols).data();
+                    for (size_t j = 0; j < cols; ++j) out[j] = static_cast<double>(first[j]);
+                }
                 continue;
             }
         }
@@ -71,6 +93,33 @@ Rows copyElements(const char* data, Py_ssize_t rowStride, Py_ssize_t colStride, 
             cols, [&](size_t j) { return toDouble<T>(in + static_cast<Py_ssize_t>(j) * colStride); }));
     }
     return result;
+}
+
+// The same compiled for wider instruction sets, chosen at run time: there a
+// conversion to double takes one instruction for a whole vector of elements
+// (for 64-bit integers only with AVX-512DQ).
+template <class T>
+TAVREL_TARGET("avx512f,avx512dq")
+Rows copyRowsAvx512(const char* data, Py_ssize_t rowStride, Py_ssize_t colStride, size_t rows, size_t cols) {
+    return copyRows<T>(data, rowStride, colStride, rows, cols);
+}
+
+template <class T>
+TAVREL_TARGET("avx2")
+Rows copyRowsAvx2(const char* data, Py_ssize_t rowStride, Py_ssize_t colStride, size_t rows, size_t cols) {
+    return copyRows<T>(data, rowStride, colStride, rows, cols);
+}
+
+template <class T>
+Rows copyElements(const char* data, Py_ssize_t rowStride, Py_ssize_t colStride, size_t rows, size_t cols) {
+#if TAVREL_X86_DISPATCH
+    static const bool avx512dq = __builtin_cpu_supports("avx512dq");
+    if (tavrel::detail::bestIsa() == tavrel::detail::Isa::Avx512 && avx512dq)
+        return copyRowsAvx512<T>(data, rowStride, colStride, rows, cols);
+    if (tavrel::detail::bestIsa() != tavrel::detail::Isa::Baseline)
+        return copyRowsAvx2<T>(data, rowStride, colStride, rows, cols);
+#endif
+    return copyRows<T>(data, rowStride, colStride, rows, cols);
 }
 
 using Copier = Rows (*)(const char*, Py_ssize_t, Py_ssize_t, size_t, size_t);
