@@ -35,7 +35,12 @@ def main():
         first = next(by_case[(op, n)] for n in sizes if (op, n) in by_case)
         cells = [cell(by_case[(op, n)]) if (op, n) in by_case else "" for n in sizes]
         print(f"| `{first['tavrel']}` | `{first['numpy']}` | " + " | ".join(cells) + " |")
-    with_goal = [r for r in results if r.get("goal") is not None]
+    for comparison in figures.get("comparisons", []):
+        statement = " ".join(line.strip() for line in comparison["tavrel"].splitlines())
+        print(f"\n`{comparison['op']}` at n = {comparison['n']}: {comparison['ratio']:.2f} (≤{comparison['goal']:g}), "
+              f"`{statement}` ÷ `{comparison['baseline']}`.", end="")
+    print()
+    with_goal = [r for r in results + figures.get("comparisons", []) if r.get("goal") is not None]
     print(f"\nGoals met: {sum(r['passed'] for r in with_goal)} of {len(with_goal)}.")
 
 
