@@ -6,22 +6,29 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 venv="$PWD/.venv"
-flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-configure=("$venv/bin/cmake" -G Ninja "-DCMAKE_MAKE_PROGRAM=$venv/bin/ninja" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# -O1 with line tables only: a fraction of the compile time of -O2 -g on the
+# kernel tests, and still file:line in every report.
+flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -O1 -g1"
+configure=("$venv/bin/cmake" -G Ninja "-DCMAKE_MAKE_PROGRAM=$venv/bin/ninja" -DCMAKE_BUILD_TYPE=None
            "-DCMAKE_CXX_FLAGS=$flags")
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:check_initialization_order=1
 
-echo "== C++ tests, sanitized"
+echo "== Building the C++ tests and the Python module, sanitized"
 "${configure[@]}" -S . -B build/sanitize-cpp -DTAVREL_PYTHON=OFF -DTAVREL_TESTS=ON >/dev/null
-# The portable build only: the CPU-specific copy tests compiler flags, not memory.
-"$venv/bin/cmake" --build build/sanitize-cpp --target tavrel_tests
-(cd build/sanitize-cpp && "$venv/bin/ctest" --output-on-failure -E '(\.native|_NOT_BUILT)$')
-
-echo "== Python tests against a sanitized module"
 "${configure[@]}" -S . -B build/sanitize-python -DTAVREL_PYTHON=ON -DPython_EXECUTABLE="$venv/bin/python" \
   -Dpybind11_DIR="$("$venv/bin/python" -m pybind11 --cmakedir)" >/dev/null
+# Side by side: one kernel test file alone would leave a core idle.
+# The portable test build only: the CPU-specific copies test compiler flags, not memory.
+"$venv/bin/cmake" --build build/sanitize-cpp --target tavrel_tests &
+cpp_build=$!
 "$venv/bin/cmake" --build build/sanitize-python
+wait "$cpp_build"
+
+echo "== C++ tests, sanitized"
+(cd build/sanitize-cpp && "$venv/bin/ctest" -j "$(nproc)" --output-on-failure -E '(\.native|_NOT_BUILT)$')
+
+echo "== Python tests against the sanitized module"
 # The interpreter is not built with the sanitizer, so its runtime is preloaded,
 # and the C++ runtime with it: the sanitizer hooks C++ exceptions only when
 # that is loaded at start-up. The interpreter's own allocations still alive at
