@@ -53,8 +53,6 @@ double toDouble<Bool>(const char* p) {
 // The rows x cols elements as rows of doubles, each row allocated and written
 // once. A contiguous, aligned row is converted as a range, in a loop the
 // compiler vectorises (a copy for doubles); any other row element by element.
-// Column-major arrays read well row by row too: the cache lines one row
-// touches hold the next rows' elements.
 template <class T>
 TAVREL_INLINE Rows copyRows(const char* data, Py_ssize_t rowStride, Py_ssize_t colStride, size_t rows, size_t cols) {
     Rows result;

@@ -52,7 +52,7 @@ PRODUCT_SHAPES = [(1, 1, 1), (2, 3, 5), (9, 17, 13), (32, 32, 32), (33, 33, 33),
 # in the inverse (128 rows above the third panel).
 DETERMINANT_SIZES = [1, 2, 3, 8, 9, 17, 63, 64, 65, 129, 161]
 INVERSE_SIZES = [1, 2, 3, 9, 17, 63, 64, 65, 130]
-# Transposes gather up to 16 rows at once and copy larger ones in bands of 16 columns.
+# Transposes keep the table of their source rows on the stack up to 16 rows, on the heap above.
 TRANSPOSE_SHAPES = [(1, 1), (3, 5), (16, 40), (17, 33), (40, 17), (100, 3)]
 ELEMENT_SHAPES = [(1, 1), (17, 33), (3, 70)]
 VECTOR_SHAPES = [(1, 1), (1, 1000), (1000, 1)]
