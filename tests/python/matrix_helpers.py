@@ -1,8 +1,12 @@
 """Small helpers shared by the Python tests."""
 
+import re
 import resource
+import struct
 import sys
 from contextlib import contextmanager
+
+from tavrelPy import Matrix
 
 # A child interpreter for the scripts the tests run. On the free-threaded build
 # importing tavrelPy turns the GIL on and warns so on stderr; that is checked
@@ -19,6 +23,31 @@ def elements(m):
 def bits(rows):
     """Nested rows of numbers as exact hex texts: tells -0.0 from 0.0, and NaN equals NaN."""
     return [[float(x).hex() for x in row] for row in rows]
+
+
+class Plain(Matrix):
+    """A Python subclass: it gets the interpreter's generic type slots, so its
+    calls reach the registered functions where Matrix's take the quicker routes."""
+
+
+def exact(x):
+    """A double's own bytes: tells -0.0 from 0.0, and one NaN payload from another."""
+    return struct.pack("<d", x)
+
+
+def outcome(call):
+    """What a call does, in comparable form: result bits, exception class and
+    message (Plain reads as Matrix, a default repr's address is left out), or value."""
+    try:
+        result = call()
+    except Exception as error:  # the class and message are the outcome
+        message = re.sub(r"<[\w.]+ object at 0x[0-9a-f]+>", "<object>", str(error))
+        return ("raises", type(error), message.replace("Plain", "tavrelPy.Matrix"))
+    if isinstance(result, Matrix):
+        return ("matrix", result.shape(), [[exact(x) for x in row] for row in elements(result)])
+    if isinstance(result, float):
+        return ("float", exact(result))
+    return ("value", type(result), result)
 
 
 def snapshot(m):

@@ -8,12 +8,11 @@ the class and message of every error, for every dtype, layout, shape and
 array-like object below.
 """
 
-import struct
 import subprocess
 
 import pytest
 
-from matrix_helpers import PYTHON
+from matrix_helpers import PYTHON, Plain, outcome
 from tavrelPy import Matrix
 
 np = pytest.importorskip("numpy")
@@ -27,21 +26,8 @@ pytestmark = [
 ]
 
 
-class Plain(Matrix):
-    pass
-
-
-def outcome(cls, container):
-    try:
-        m = cls(container)
-    except Exception as error:  # the class and message are the outcome
-        return ("raises", type(error), str(error).replace("Plain", "tavrelPy.Matrix"))
-    rows, cols = m.shape()
-    return ("matrix", m.shape(), [struct.pack("<d", m[i, j]) for i in range(rows) for j in range(cols)])
-
-
 def assert_routes_agree(container):
-    fast, registered = outcome(Matrix, container), outcome(Plain, container)
+    fast, registered = outcome(lambda: Matrix(container)), outcome(lambda: Plain(container))
     assert fast == registered
     return fast
 

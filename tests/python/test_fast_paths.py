@@ -11,16 +11,11 @@ import fractions
 import itertools
 import math
 import operator
-import re
 
 import pytest
 
-from matrix_helpers import address_space_limited, bits, elements
+from matrix_helpers import Plain, address_space_limited, elements, outcome
 from tavrelPy import Matrix
-
-
-class Plain(Matrix):
-    pass
 
 
 class FloatSubclass(float):
@@ -46,20 +41,6 @@ def plain(x):
     if type(x) is Matrix:
         return Plain(elements(x)) if x.shape()[1] else Plain([[]] * x.shape()[0])
     return x
-
-
-def outcome(call):
-    """What a call does, in comparable form; the subclass reads as Matrix."""
-    try:
-        result = call()
-    except Exception as error:  # the class and message are the outcome
-        message = re.sub(r"<[\w.]+ object at 0x[0-9a-f]+>", "<object>", str(error))  # the default repr
-        return ("raises", type(error), message.replace("Plain", "tavrelPy.Matrix"))
-    if isinstance(result, Matrix):
-        return ("matrix", result.shape(), bits(elements(result)))
-    if isinstance(result, float):
-        return ("float", float(result).hex())
-    return ("value", type(result), result)
 
 
 def uninitialised():
