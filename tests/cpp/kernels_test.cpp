@@ -13,91 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "tavrel/determinant.hpp"
-#include "tavrel/dispatch.hpp"
-#include "tavrel/inverse.hpp"
-#include "tavrel/product.hpp"
-#include "tavrel/unfused.hpp"
+#include "isa_paths.hpp"
+#include "plain_orders.hpp"
 
 using tavrel::detail::Rows;
-namespace detail = tavrel::detail;
 
 namespace {
-
-// ---- Plain reference loops ------------------------------------------------
-//
-// Protected from contraction like the library, so that they keep their
-// meaning in the build without -ffp-contract=off.
-
-TAVREL_UNFUSED_BEGIN
-
-TAVREL_UNFUSED Rows referenceProduct(const Rows& a, const Rows& b) {
-    const size_t m = a.size(), k = b.size(), n = b[0].size();
-    Rows c(m, std::vector<double>(n, 0.0));
-    for (size_t i = 0; i < m; ++i)
-        for (size_t j = 0; j < n; ++j) {
-            double sum = 0.0;
-            for (size_t p = 0; p < k; ++p) sum = sum + a[i][p] * b[p][j];
-            c[i][j] = sum;
-        }
-    return c;
-}
-
-TAVREL_UNFUSED double referenceDeterminant(Rows LU) {
-    const size_t n = LU.size();
-    int swaps = 0;
-    for (size_t i = 0; i < n; ++i) {
-        double maxVal = std::fabs(LU[i][i]);
-        size_t pivotRow = i;
-        for (size_t k = i + 1; k < n; ++k)
-            if (std::fabs(LU[k][i]) > maxVal) {
-                maxVal = std::fabs(LU[k][i]);
-                pivotRow = k;
-            }
-        if (maxVal < 1e-12) return 0.0;
-        if (pivotRow != i) {
-            std::swap(LU[i], LU[pivotRow]);
-            ++swaps;
-        }
-        for (size_t j = i + 1; j < n; ++j) {
-            LU[j][i] = LU[j][i] / LU[i][i];
-            for (size_t k = i + 1; k < n; ++k) LU[j][k] = LU[j][k] - LU[j][i] * LU[i][k];
-        }
-    }
-    double det = swaps % 2 ? -1.0 : 1.0;
-    for (size_t i = 0; i < n; ++i) det = det * LU[i][i];
-    return det;
-}
-
-TAVREL_UNFUSED Rows referenceInverse(Rows A) {
-    const size_t n = A.size();
-    Rows I(n, std::vector<double>(n, 0.0));
-    for (size_t i = 0; i < n; ++i) I[i][i] = 1.0;
-    for (size_t i = 0; i < n; ++i) {
-        size_t pivot = i;
-        for (size_t j = i + 1; j < n; ++j)
-            if (std::fabs(A[j][i]) > std::fabs(A[pivot][i])) pivot = j;
-        if (std::fabs(A[pivot][i]) < 1e-9) throw std::runtime_error("Singular matrix");
-        std::swap(A[i], A[pivot]);
-        std::swap(I[i], I[pivot]);
-        const double pivotVal = A[i][i];
-        for (size_t j = 0; j < n; ++j) {
-            A[i][j] = A[i][j] / pivotVal;
-            I[i][j] = I[i][j] / pivotVal;
-        }
-        for (size_t k = 0; k < n; ++k) {
-            if (k == i) continue;
-            const double factor = A[k][i];
-            for (size_t j = 0; j < n; ++j) {
-                A[k][j] = A[k][j] - A[i][j] * factor;
-                I[k][j] = I[k][j] - I[i][j] * factor;
-            }
-        }
-    }
-    return I;
-}
-
-TAVREL_UNFUSED_END
 
 // ---- Inputs and comparison ------------------------------------------------
 
@@ -216,59 +137,10 @@ Rows structuredRows(Structure s, size_t n, bool signedZeros, std::mt19937_64& rn
     return a;
 }
 
-// ---- The instruction sets to try -------------------------------------------
-
-struct IsaCase {
-    std::string name;
-    bool available;
-    Rows (*product)(const Rows&, const Rows&);
-    double (*determinant)(Rows);
-    Rows (*inverse)(Rows);
-};
-
-void PrintTo(const IsaCase& isa, std::ostream* os) { *os << isa.name; }
-
-template <class Runner>
-IsaCase isaCase(std::string name, bool available) {
-    return IsaCase{
-        std::move(name),
-        available,
-        [](const Rows& a, const Rows& b) {
-            Rows c(a.size(), std::vector<double>(b[0].size(), 0.0));
-            Runner::template run<detail::Product>(a, b, c);
-            return c;
-        },
-        [](Rows lu) { return Runner::template run<detail::Determinant>(lu); },
-        [](Rows a) {
-            Rows inv(a.size(), std::vector<double>(a.size(), 0.0));
-            for (size_t i = 0; i < a.size(); ++i) inv[i][i] = 1.0;
-            Runner::template run<detail::Inverse>(a, inv, 1e-9);
-            return inv;
-        },
-    };
-}
-
-struct OnAvx512 {
-    template <template <class> class Algorithm, class... Args>
-    static decltype(auto) run(Args&&... args) { return detail::runAvx512<Algorithm>(args...); }
-};
-struct OnAvx2 {
-    template <template <class> class Algorithm, class... Args>
-    static decltype(auto) run(Args&&... args) { return detail::runAvx2<Algorithm>(args...); }
-};
-struct OnBaseline {
-    template <template <class> class Algorithm, class... Args>
-    static decltype(auto) run(Args&&... args) { return detail::runBaseline<Algorithm>(args...); }
-};
-
-std::vector<IsaCase> isaCases() {
-    const auto best = detail::bestIsa();
-    return {
-        isaCase<OnAvx512>("avx512", best == detail::Isa::Avx512),
-        isaCase<OnAvx2>("avx2", best != detail::Isa::Baseline),
-        isaCase<OnBaseline>("baseline", true),
-    };
-}
+using isapaths::IsaCase;
+using plain::referenceDeterminant;
+using plain::referenceInverse;
+using plain::referenceProduct;
 
 const size_t sizes[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 33, 63, 64, 65, 127, 129, 255, 257, 300, 321};
 
@@ -423,5 +295,5 @@ TEST_P(Kernels, InverseOfADiagonalKeepsNegativeZerosBeyondThePanel) {
     expectSameBits(referenceInverse(a), inverse);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, Kernels, ::testing::ValuesIn(isaCases()),
+INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, Kernels, ::testing::ValuesIn(isapaths::isaCases()),
                          [](const auto& info) { return info.param.name; });

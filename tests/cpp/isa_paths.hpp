@@ -1,0 +1,79 @@
+// Each instruction set's kernels, chosen explicitly rather than by the CPU
+// check, for the kernel tests and the kernel fuzzer.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tavrel/determinant.hpp"
+#include "tavrel/dispatch.hpp"
+#include "tavrel/equality.hpp"
+#include "tavrel/inverse.hpp"
+#include "tavrel/product.hpp"
+
+namespace isapaths {
+
+using tavrel::detail::Rows;
+
+struct IsaCase {
+    std::string name;
+    bool available;
+    Rows (*product)(const Rows&, const Rows&);
+    double (*determinant)(Rows);
+    Rows (*inverse)(Rows);  // throws as the library does
+    bool (*withinTolerance)(const Rows&, const Rows&, double);
+};
+
+// How GoogleTest shows a case.
+inline void PrintTo(const IsaCase& isa, std::ostream* os) { *os << isa.name; }
+
+template <class Runner>
+IsaCase isaCase(std::string name, bool available) {
+    namespace detail = tavrel::detail;
+    return IsaCase{
+        std::move(name),
+        available,
+        [](const Rows& a, const Rows& b) {
+            Rows c(a.size(), std::vector<double>(b[0].size(), 0.0));
+            Runner::template run<detail::Product>(a, b, c);
+            return c;
+        },
+        [](Rows lu) { return Runner::template run<detail::Determinant>(lu); },
+        [](Rows a) {
+            Rows inv(a.size(), std::vector<double>(a.size(), 0.0));
+            for (size_t i = 0; i < a.size(); ++i) inv[i][i] = 1.0;
+            Runner::template run<detail::Inverse>(a, inv, 1e-9);
+            return inv;
+        },
+        [](const Rows& a, const Rows& b, double eps) {
+            return Runner::template run<detail::WithinTolerance>(a, b, eps);
+        },
+    };
+}
+
+struct OnAvx512 {
+    template <template <class> class Algorithm, class... Args>
+    static decltype(auto) run(Args&&... args) { return tavrel::detail::runAvx512<Algorithm>(args...); }
+};
+struct OnAvx2 {
+    template <template <class> class Algorithm, class... Args>
+    static decltype(auto) run(Args&&... args) { return tavrel::detail::runAvx2<Algorithm>(args...); }
+};
+struct OnBaseline {
+    template <template <class> class Algorithm, class... Args>
+    static decltype(auto) run(Args&&... args) { return tavrel::detail::runBaseline<Algorithm>(args...); }
+};
+
+// Every instruction set, marked with whether this CPU can run it.
+inline std::vector<IsaCase> isaCases() {
+    const auto best = tavrel::detail::bestIsa();
+    return {
+        isaCase<OnAvx512>("avx512", best == tavrel::detail::Isa::Avx512),
+        isaCase<OnAvx2>("avx2", best != tavrel::detail::Isa::Baseline),
+        isaCase<OnBaseline>("baseline", true),
+    };
+}
+
+}  // namespace isapaths
