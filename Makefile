@@ -2,6 +2,8 @@
 # make test      - set up .venv, build, run the Python and C++ tests
 # make test-ft   - the Python tests on a free-threaded CPython 3.13t (built once, cached)
 # make sanitize  - the C++ and Python tests built with AddressSanitizer and UBSan
+# make fuzz      - the kernels (libFuzzer) and the module (atheris) fuzzed with the sanitizers,
+#                  FUZZ_SECONDS each (default 60; make fuzz FUZZ_SECONDS=3600 before a release)
 # make repro     - the same result bits from g++ and Clang at every level, every x86-64 kernel and aarch64
 # make bench     - set up .venv and the benchmark deps, build, time tavrelPy against numpy
 #                  (options through BENCH_ARGS, e.g. make bench BENCH_ARGS="--quick --ops matmul")
@@ -18,7 +20,7 @@ SOURCES := CMakeLists.txt pyproject.toml $(wildcard include/*.hpp include/tavrel
 SOURCES += $(wildcard bindings/*.pyi cmake/*)
 CPP_BUILD := build/cpp
 
-.PHONY: demo test test-python test-cpp test-ft sanitize repro build bench dist test-dist test-dist-reproducible clean
+.PHONY: demo test test-python test-cpp test-ft sanitize fuzz repro build bench dist test-dist test-dist-reproducible clean
 
 demo: build
 	$(PY) examples/demo.py
@@ -41,6 +43,10 @@ test-ft: $(VENV_FT)/.built
 
 sanitize: $(VENV)/.deps gtest
 	scripts/sanitize.sh
+
+# Installs Clang and its sanitizer and fuzzer runtimes the first time.
+fuzz: $(VENV)/.deps $(VENV)/.fuzz-deps
+	scripts/fuzz.sh
 
 # Installs the compilers and qemu from Debian the first time.
 repro: build gtest
@@ -78,6 +84,10 @@ $(VENV)/.typing-deps: requirements-typing.txt | $(PY)
 
 $(VENV)/.bench-deps: requirements-bench.txt | $(PY)
 	$(PY) -m pip install -q --disable-pip-version-check -r requirements-bench.txt
+	touch $@
+
+$(VENV)/.fuzz-deps: requirements-fuzz.txt | $(PY)
+	$(PY) -m pip install -q --disable-pip-version-check -r requirements-fuzz.txt
 	touch $@
 
 $(VENV)/.dist-deps: requirements-dist.txt | $(PY)
