@@ -12,6 +12,7 @@
 
 #include "fast_paths.hpp"
 #include "matrix_caster.hpp"
+#include "number_caster.hpp"
 #include "newer_python_symbols.hpp"
 #include "tavrel.hpp"
 

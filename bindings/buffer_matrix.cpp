@@ -15,24 +15,20 @@ using Rows = std::vector<std::vector<double>>;
 namespace fastpaths {
 namespace {
 
-// numpy.ndarray itself, looked up once numpy has been imported (no array can
-// exist before). Subclasses such as np.matrix and masked arrays iterate
-// differently and are left to the registered constructor.
+// numpy.ndarray itself: a static type of that name that exports buffers.
+// Whatever a module named numpy holds is not trusted for it, and no other
+// type is ever taken for it. Subclasses such as np.matrix and masked arrays
+// iterate differently and are left to the registered constructor.
+bool isNumpyArrayType(PyTypeObject* type) {
+    return !PyType_HasFeature(type, Py_TPFLAGS_HEAPTYPE) && std::strcmp(type->tp_name, "numpy.ndarray") == 0 &&
+           type->tp_as_buffer != nullptr && type->tp_as_buffer->bf_getbuffer != nullptr;
+}
+
 bool isExactArray(PyObject* obj) {
-    static PyObject* ndarray = nullptr;
-    if (ndarray == nullptr) {
-        if (Py_TYPE(obj)->tp_as_buffer == nullptr) return false;
-        PyObject* numpy = PyDict_GetItemString(PyImport_GetModuleDict(), "numpy");
-        if (numpy == nullptr) return false;
-        PyObject* type = PyObject_GetAttrString(numpy, "ndarray");
-        if (type == nullptr || !PyType_Check(type)) {
-            Py_XDECREF(type);
-            PyErr_Clear();
-            return false;
-        }
-        ndarray = type;  // kept for the life of the process, as numpy is
-    }
-    return Py_TYPE(obj) == reinterpret_cast<PyTypeObject*>(ndarray);
+    static PyTypeObject* ndarray = nullptr;  // once seen, for the life of the process, as numpy's
+    PyTypeObject* type = Py_TYPE(obj);
+    if (ndarray == nullptr && isNumpyArrayType(type)) ndarray = type;
+    return type == ndarray;
 }
 
 // An element of type T as a double: C's conversion, as numpy's scalars give it.
@@ -240,8 +236,12 @@ std::optional<Matrix> matrixFromArray(PyObject* container) {
     if (!isExactArray(container)) return std::nullopt;
     const std::optional<ArrayView> array = arrayView(container);
     if (!array) return std::nullopt;
-    return Matrix(array->copy(array->data, array->rowStride, array->colStride, static_cast<size_t>(array->rows),
-                              static_cast<size_t>(array->cols)));
+    const auto rows = static_cast<size_t>(array->rows), cols = static_cast<size_t>(array->cols);
+    // The registered route reserves each row before it converts it, so a row
+    // too long for a vector fails as that reserve fails. (The table of rows is
+    // reserved first on both routes; with a row that long, it has at most 7.)
+    if (rows > 0 && cols > std::vector<double>().max_size()) std::vector<double>().reserve(cols);
+    return Matrix(array->copy(array->data, array->rowStride, array->colStride, rows, cols));
 }
 
 }  // namespace fastpaths

@@ -7,21 +7,17 @@
 #include <vector>
 
 #include "buffer_matrix.hpp"
+#include "init_once.hpp"
 #include "newer_python_symbols.hpp"
+#include "pybind11_internals.hpp"
 
 namespace py = pybind11;
 using tavrel::Matrix;
-
-// The instance layout read below is pybind11's own; it is checked against
-// the version it was written for.
-static_assert(PYBIND11_VERSION_MAJOR == 2 && PYBIND11_VERSION_MINOR == 13 && PYBIND11_VERSION_PATCH == 6,
-              "fast paths rely on pybind11 2.13.6's instance layout");
 
 namespace fastpaths {
 namespace {
 
 PyTypeObject* matrixType;
-py::detail::type_info* matrixInfo;
 initproc registeredInit;
 binaryfunc registeredGetItem;
 objobjargproc registeredSetItem;
@@ -34,22 +30,6 @@ Matrix* matrixOf(PyObject* obj) {
     if (!inst->simple_layout || !inst->simple_holder_constructed) return nullptr;
     return static_cast<Matrix*>(inst->simple_value_holder[0]);
 }
-
-// Hands `value` to a fresh instance, owned by the default holder as with
-// pybind11's constructors and moved results. pybind11 would also enter the
-// instance in its registry of C++ pointers, which serves two ends here: to
-// find the Python object of a C++ object returned by reference (no function
-// of this module returns a Matrix that way), and to make a second __init__
-// do nothing, which fastInitAgain does from the holder instead. The entry
-// costs as much as a small result's arithmetic; an instance not marked
-// registered is not looked for when it is freed.
-void adopt(py::detail::instance* inst, std::unique_ptr<Matrix> value) {
-    auto v_h = inst->get_value_and_holder(matrixInfo);
-    v_h.value_ptr() = value.get();
-    new (std::addressof(v_h.holder<std::unique_ptr<Matrix>>())) std::unique_ptr<Matrix>(std::move(value));
-    v_h.set_holder_constructed();
-}
-
 
 // A float, or an int that converts to a double, as the registered functions convert them.
 bool exactNumber(PyObject* obj, double& value) {
@@ -121,10 +101,10 @@ void raiseCurrentException() {
 
 // A new Python object owning `m`.
 PyObject* toPython(Matrix&& m) {
-    PyObject* obj = py::detail::make_new_instance(matrixType);
+    PyObject* obj = newMatrixObject();
     if (obj == nullptr) return nullptr;
     try {
-        adopt(reinterpret_cast<py::detail::instance*>(obj), std::make_unique<Matrix>(std::move(m)));
+        initialiseOnce(obj, std::make_unique<Matrix>(std::move(m)));
     } catch (...) {
         Py_DECREF(obj);
         throw;
@@ -174,13 +154,11 @@ std::optional<Matrix> fromContainer(PyObject* container) {
 }
 
 int fastInit(PyObject* self, PyObject* args, PyObject* kwargs) {
-    auto* inst = reinterpret_cast<py::detail::instance*>(self);
-    if (Py_TYPE(self) == matrixType && inst->simple_layout && !inst->simple_instance_registered &&
-        !inst->simple_holder_constructed && (kwargs == nullptr || PyDict_GET_SIZE(kwargs) == 0) &&
-        PyTuple_GET_SIZE(args) == 1) {
+    if (Py_TYPE(self) == matrixType && (kwargs == nullptr || PyDict_GET_SIZE(kwargs) == 0) &&
+        PyTuple_GET_SIZE(args) == 1 && matrixOf(self) == nullptr) {
         try {
             if (std::optional<Matrix> value = fromContainer(PyTuple_GET_ITEM(args, 0))) {
-                adopt(inst, std::make_unique<Matrix>(std::move(*value)));
+                initialiseOnce(self, std::make_unique<Matrix>(std::move(*value)));
                 return 0;
             }
         } catch (...) {
@@ -281,13 +259,6 @@ PyObject* fastNoArguments(PyObject* function, PyObject* const* args, size_t narg
     return registeredCall(function, args, nargsf, kwnames);
 }
 
-// __init__ on an object that already holds a matrix does nothing, as
-// pybind11 makes it do for the objects it registers.
-PyObject* fastInitAgain(PyObject* function, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
-    if (PyVectorcall_NARGS(nargsf) >= 1 && py::detail::heldMatrix(args[0], matrixInfo) != nullptr) Py_RETURN_NONE;
-    return registeredCall(function, args, nargsf, kwnames);
-}
-
 PyObject* fastExtractMatrix(PyObject* function, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
     std::pair<size_t, size_t> rows, cols;
     if (PyVectorcall_NARGS(nargsf) == 3 && kwnames == nullptr && exactPair(args[1], rows) && exactPair(args[2], cols))
@@ -314,8 +285,8 @@ PyObject* intern(const char* name) {
 }  // namespace
 
 void install(py::class_<Matrix>& matrixClass) {
+    installGuard(matrixClass);
     matrixType = reinterpret_cast<PyTypeObject*>(matrixClass.ptr());
-    matrixInfo = py::detail::get_type_info(typeid(Matrix));
     names = {intern("__add__"), intern("__radd__"), intern("__sub__"), intern("__rsub__"),
              intern("__mul__"), intern("__rmul__"), intern("__truediv__")};
 
@@ -330,7 +301,6 @@ void install(py::class_<Matrix>& matrixClass) {
     number->nb_true_divide = fastTrueDivide;
     PyType_Modified(matrixType);
 
-    putInFront(matrixClass, "__init__", fastInitAgain);
     putInFront(matrixClass, "shape", fastNoArguments<&Matrix::shape>);
     putInFront(matrixClass, "transpose", fastNoArguments<&Matrix::transpose>);
     putInFront(matrixClass, "determinant", fastNoArguments<&Matrix::determinant>);

@@ -13,6 +13,7 @@
 #include <pybind11/pybind11.h>
 
 #include "matrix_caster.hpp"
+#include "number_caster.hpp"
 #include "tavrel.hpp"
 
 namespace fastpaths {

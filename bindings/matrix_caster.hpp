@@ -10,6 +10,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include "pybind11_internals.hpp"
 #include "tavrel.hpp"
 
 namespace fastpaths {

@@ -5,11 +5,12 @@
 # Everything here is the `cpp` install component; the wheel installs only the
 # `python` component (pyproject.toml), so site-packages gets no include/ tree.
 include(CMakePackageConfigHelpers)
+include(GNUInstallDirs)
 
 # Header-only: the package is the same for every architecture.
 set(TAVREL_CMAKE_DIR ${CMAKE_INSTALL_DATADIR}/cmake/tavrel)
 
-install(TARGETS tavrel EXPORT tavrelTargets COMPONENT cpp)
+install(TARGETS tavrel EXPORT tavrelTargets COMPONENT cpp INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT cpp
   FILES_MATCHING PATTERN "*.hpp")
 install(EXPORT tavrelTargets NAMESPACE tavrel:: DESTINATION ${TAVREL_CMAKE_DIR} COMPONENT cpp)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the release artifacts into dist/: the sdist, then from the unpacked
+# Builds the release artifacts into dist/: the sdist of the commit (see
+# scripts/sdist.sh), then from the unpacked
 # sdist (which proves it complete) a wheel for CPython 3.13 and one for the
 # free-threaded 3.13t, each retagged by auditwheel as manylinux; then checks
 # their metadata as a package index would.
@@ -26,7 +27,7 @@ umask 022  # auditwheel packs the permissions of the folders it unpacks into
 rm -rf dist build/dist
 mkdir -p build/dist/src
 
-"$venv/bin/python" -m build --quiet --sdist --no-isolation --outdir dist .
+scripts/sdist.sh "$venv/bin/python" dist
 sdist="$(ls dist/tavrel-*.tar.gz)"
 tar -xzf "$sdist" -C build/dist/src
 src="$(ls -d build/dist/src/tavrel-*)"

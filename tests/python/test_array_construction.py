@@ -12,7 +12,7 @@ import subprocess
 
 import pytest
 
-from matrix_helpers import PYTHON, Plain, outcome
+from matrix_helpers import PYTHON, Plain, address_space_limited, outcome
 from tavrelPy import Matrix
 
 np = pytest.importorskip("numpy")
@@ -136,6 +136,62 @@ def test_array_likes(make):
     assert_routes_agree(make())
 
 
+HUGE_SHAPES = [
+    (1, 2**62), (3, 2**61), (7, 2**60),  # rows longer than a vector can be
+    (1, 2**60 - 1), (2, 2**59),  # rows as long as a vector can be: no memory for them
+    (2**62, 1), (2**62, 0),  # more rows than a vector of rows can hold
+    (2**57, 2), (2**40, 1),  # no memory for the table of rows
+    (0, 2**62),  # no rows at all
+]
+
+
+def broadcast_or_none(value, shape):
+    try:
+        return np.broadcast_to(value, shape)  # stride 0: no memory behind it
+    except ValueError:  # more bytes than numpy allows, even with nothing behind them
+        return None
+
+
+HUGE_ARRAYS = [a for value in (np.True_, np.int8(-3), np.float32(0.5), np.float64(0.5)) for shape in HUGE_SHAPES
+               if (a := broadcast_or_none(value, shape)) is not None]
+
+
+@pytest.mark.usefixtures("plain_allocator")
+@pytest.mark.parametrize("a", HUGE_ARRAYS, ids=lambda a: f"{a.dtype}{a.shape}")
+def test_sizes_past_what_vectors_hold(a):
+    with address_space_limited(2**30):
+        assert assert_routes_agree(a)[0] == "raises"
+
+
+def child_output(script):
+    child = subprocess.run([*PYTHON, "-c", script], capture_output=True, text=True)
+    assert (child.returncode, child.stderr) == (0, "")
+    return child.stdout
+
+
+def test_only_numpys_own_array_type_is_read_as_an_array():
+    """A module that calls itself numpy does not decide what an array is."""
+    script = (
+        "import sys, types\n"
+        "sys.modules['numpy'] = stand_in = types.ModuleType('numpy')\n"
+        "stand_in.ndarray = memoryview\n"
+        "from tavrelPy import Matrix\n"
+        "class Plain(Matrix):\n"
+        "    pass\n"
+        "view = memoryview(bytes(32)).cast('d', (2, 2))\n"
+        "for cls in (Matrix, Plain, Matrix):\n"
+        "    try:\n"
+        "        print(cls(view).shape())\n"
+        "    except Exception as error:\n"
+        "        print(type(error).__name__)\n"
+        "del sys.modules['numpy']\n"
+        "import numpy as np\n"
+        "print(Matrix(np.eye(2)).shape(), Matrix(np.eye(2)) == Plain(np.eye(2)))\n"
+    )
+    # The registered route asks the view for its rows, which it cannot give.
+    assert child_output(script) == "NotImplementedError\n" * 3 + "(2, 2) True\n"
+
+
 def test_module_works_without_numpy():
     script = (
         "import sys\n"
@@ -147,6 +203,4 @@ def test_module_works_without_numpy():
         "    except TypeError:\n"
         "        print('TypeError')\n"
     )
-    child = subprocess.run([*PYTHON, "-c", script], capture_output=True, text=True)
-    assert (child.returncode, child.stderr) == (0, "")
-    assert child.stdout == "(1, 2)\n(1, 1)\nTypeError\nTypeError\n"
+    assert child_output(script) == "(1, 2)\n(1, 1)\nTypeError\nTypeError\n"

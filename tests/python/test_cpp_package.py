@@ -1,6 +1,8 @@
-"""The installed C++ package: a program built against it with -O3 -march=native
-prints the Python module's results to the last bit, and it carries the Python
-package's version."""
+"""The C++ library as other CMake projects take it: installed as a package,
+or included as a sub-project (add_subdirectory, FetchContent). A program
+built against it prints the Python module's results to the last bit; the
+package carries the Python package's version; a sub-project needs nothing
+but a C++ compiler and leaves its parent's settings alone."""
 
 import importlib.metadata
 import json
@@ -97,8 +99,7 @@ MATRICES = {
 }
 
 
-@pytest.mark.parametrize("rows", MATRICES.values(), ids=MATRICES.keys())
-def test_printed_results_are_the_python_modules_bit_for_bit(consumer, rows):
+def assert_prints_the_modules_results(consumer, rows):
     run = run_invert(consumer, rows)
     assert (run.returncode, run.stderr) == (0, "")
     determinant, inverse, product = parse(run.stdout)
@@ -107,6 +108,77 @@ def test_printed_results_are_the_python_modules_bit_for_bit(consumer, rows):
     assert determinant.hex() == a.determinant().hex()
     assert bits(inverse) == bits(elements(expected_inverse))
     assert bits(product) == bits(elements(a * expected_inverse))
+
+
+@pytest.mark.parametrize("rows", MATRICES.values(), ids=MATRICES.keys())
+def test_printed_results_are_the_python_modules_bit_for_bit(consumer, rows):
+    assert_prints_the_modules_results(consumer, rows)
+
+
+PARENT_PROJECT = """
+cmake_minimum_required(VERSION 3.20)
+project(parent LANGUAGES CXX)
+{include_tavrel}
+add_executable(invert "{root}/examples/cpp/invert.cpp")
+target_link_libraries(invert PRIVATE tavrel::tavrel)
+"""
+
+FETCH_CONTENT = """
+include(FetchContent)
+FetchContent_Declare(tavrel GIT_REPOSITORY "{repository}" GIT_TAG main)
+FetchContent_MakeAvailable(tavrel)
+"""
+
+
+def repository_of_the_sources(path):
+    """A git repository holding the library's sources as they are now, committed on main."""
+    git = ["git", "-C", str(path), "-c", "user.name=test", "-c", "user.email=test@localhost"]
+    for part in ("CMakeLists.txt", "cmake", "include"):
+        subprocess.run(["cp", "-r", str(ROOT / part), str(path / part)], check=True)
+    subprocess.run([*git, "init", "-q", "-b", "main"], check=True)
+    subprocess.run([*git, "add", "."], check=True)
+    subprocess.run([*git, "commit", "-q", "-m", "sources"], check=True)
+    return path
+
+
+def configure_parent(work, include_tavrel):
+    """The parent project in `work`, configured without a build type and with
+    nothing that would find Python or pybind11; returns its build folder."""
+    (work / "CMakeLists.txt").write_text(PARENT_PROJECT.format(include_tavrel=include_tavrel, root=ROOT))
+    cmake("-S", work, "-B", work / "build", "-G", "Ninja", f"-DCMAKE_MAKE_PROGRAM={TOOLS / 'ninja'}",
+          "-DCMAKE_DISABLE_FIND_PACKAGE_Python=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_pybind11=ON")
+    return work / "build"
+
+
+@pytest.fixture(scope="module", params=["add_subdirectory", "FetchContent"])
+def sub_project(request, tmp_path_factory):
+    """examples/cpp built by a parent project that includes tavrel."""
+    if request.param == "add_subdirectory":
+        include_tavrel = f'add_subdirectory("{ROOT}" tavrel)'
+    else:
+        repository = repository_of_the_sources(tmp_path_factory.mktemp("tavrel-repository"))
+        include_tavrel = FETCH_CONTENT.format(repository=repository)
+    build = configure_parent(tmp_path_factory.mktemp(request.param), include_tavrel)
+    cmake("--build", build)
+    return build
+
+
+def settings(build):
+    """The parent's cache, less what names tavrel or how it was fetched, with its own folders left out."""
+    entries = re.findall(r"^([A-Za-z_]+):\w+=(.*)$", (build / "CMakeCache.txt").read_text(), re.M)
+    own = ("TAVREL_", "tavrel_", "FETCHCONTENT_", "GIT_", "CMAKE_NUMBER_OF_MAKEFILES")
+    return {name: value.replace(str(build.parent), "<parent>") for name, value in entries if not name.startswith(own)}
+
+
+def test_a_sub_project_leaves_its_parents_settings_alone(sub_project, tmp_path):
+    without_tavrel = configure_parent(tmp_path, "add_library(tavrel::tavrel INTERFACE IMPORTED)")
+    assert settings(sub_project) == settings(without_tavrel)
+    assert "TAVREL_PYTHON:BOOL=OFF" in (sub_project / "CMakeCache.txt").read_text()
+
+
+@pytest.mark.parametrize("rows", [MATRICES["random 9x9"], MATRICES["random 70x70"]], ids=["9x9", "70x70"])
+def test_a_sub_projects_results_are_the_python_modules_bit_for_bit(sub_project, rows):
+    assert_prints_the_modules_results(sub_project, rows)
 
 
 def test_singular_matrix_is_reported_with_the_librarys_message(consumer):
