@@ -38,7 +38,7 @@ kernel_flags=(-O1 -fsanitize=address,bounds,shift,integer-divide-by-zero,unreach
               -fsanitize=vla-bound,bool,enum,builtin "${common[@]}")
 module_flags=(-O0 -fsanitize=address,undefined "${common[@]}")
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-export ASAN_OPTIONS=halt_on_error=1:detect_leaks=0:allocator_may_return_null=1
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=0:allocator_may_return_null=1:quarantine_size_mb=64
 
 stale() {  # TARGET SOURCE...: true when TARGET is missing or older than a source
   local target=$1
@@ -80,7 +80,7 @@ build_module() {
 }
 
 run_kernels() {
-  "$out/kernels_fuzzer" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$out/kernels-" \
+  "$out/kernels_fuzzer" -max_total_time="$seconds" -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$out/kernels-" \
     "$out/kernels-corpus" tests/fuzz/kernels_corpus
 }
 
@@ -91,7 +91,7 @@ run_module() {
   # module's heap errors in its pools.
   LD_PRELOAD="$PWD/$out/asan_with_fuzzer.so $(g++ -print-file-name=libstdc++.so)" \
     PYTHONPATH="$PWD/$out/module" PYTHONMALLOC=malloc \
-    "$venv/bin/python" tests/fuzz/module_fuzzer.py -max_total_time="$seconds" -print_final_stats=1 \
+    "$venv/bin/python" tests/fuzz/module_fuzzer.py -max_total_time="$seconds" -rss_limit_mb=4096 -print_final_stats=1 \
     -artifact_prefix="$out/module-" "$out/module-corpus" tests/fuzz/module_corpus
 }
 

@@ -106,7 +106,9 @@ inline double element(Bytes& in) {
     return x;
 }
 
-enum class Family { Dense, Diagonal, Upper, Lower, SignedPermutation, NearIdentity, TinyPivots, RepeatedRow, Count };
+enum class Family {
+    Dense, Diagonal, Upper, Lower, SignedPermutation, NearIdentity, TinyPivots, RepeatedRow, ZeroLines, Count
+};
 
 inline Rows matrix(Bytes& in, size_t rows, size_t cols) {
     const auto family = static_cast<Family>(in.byte() % static_cast<int>(Family::Count));
@@ -121,6 +123,17 @@ inline Rows matrix(Bytes& in, size_t rows, size_t cols) {
                 for (double& x : row) x = element(in);
             if (family == Family::RepeatedRow && rows > 1) a[rows - 1 - in.byte() % (rows - 1)] = a[0];
             break;
+        case Family::ZeroLines: {  // whole rows and columns of one signed zero: sums of zero products
+            const uint8_t rowsOdds = in.byte(), colsOdds = in.byte();
+            std::vector<bool> zeroColumn(cols);
+            for (size_t j = 0; j < cols; ++j) zeroColumn[j] = in.byte() < colsOdds;
+            for (size_t i = 0; i < rows; ++i) {
+                const bool zeroRow = in.byte() < rowsOdds;
+                for (size_t j = 0; j < cols; ++j)
+                    if (!zeroRow && !zeroColumn[j]) a[i][j] = element(in);
+            }
+            break;
+        }
         case Family::Diagonal:
             for (size_t i = 0; i < n; ++i) a[i][i] = element(in);
             break;
