@@ -19,9 +19,21 @@ with atheris.instrument_imports(include=["fuzz_program", "behaviour_model"]):
     import fuzz_program
 
 
+def test_one_input(data):
+    try:
+        fuzz_program.run(data)
+    except fuzz_program.Finding as finding:
+        print(f"module finding: {finding}", file=sys.stderr, flush=True)
+        raise
+
+
 def main():
-    os.dup2(os.open(os.devnull, os.O_WRONLY), 1)  # the power operator's warning lines
-    atheris.Setup(sys.argv, fuzz_program.run)
+    # The power operator's warning lines go to file descriptor 1, and so they
+    # go nowhere; what Python prints, atheris's report of a failure included,
+    # goes to standard error.
+    os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
+    sys.stdout = sys.stderr
+    atheris.Setup(sys.argv, test_one_input)
     atheris.Fuzz()
 
 
