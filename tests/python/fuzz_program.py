@@ -99,14 +99,14 @@ def constant(x, modelled=True):
 
 def number(reader):
     kind = reader.byte() % 8
-    if kind < 4:
+    if kind < 3:
         return constant(value(reader))
-    if kind == 4:
+    if kind == 3:
         return constant(reader.byte() % 7 - 3)
-    if kind == 5:
+    if kind == 4:
         x = reader.pick(ODD_SCALARS)
         return constant(x, not isinstance(x, bytes))  # a pair of bytes converts; the model does not know
-    if kind == 6:
+    if kind == 5:
         return constant(np.float64(value(reader)), False)
     return hostile(reader)
 
