@@ -357,6 +357,7 @@ class Side:
 
 
 POOL_SIZE = 6
+LARGEST_POOLED = 400  # elements; a larger result is checked, not kept: stacking a matrix on itself doubles it
 
 
 def initial_models():
@@ -499,11 +500,13 @@ class Program:
 
             outcome = settled(run)
             outcomes.append(outcome)
+            if side is self.quick:
+                quick_result = result
             # Only the module's own conversions are held to this: other types have their own rules.
             if side.escaped and (isinstance(receiver, Matrix) or name == "__init__" and route == "syntax"):
                 self.check(outcome[0] == "raises" and outcome[1] is type(side.escaped[0]),
                            f"{type(side.escaped[0]).__name__} from a conversion ended as {outcome[:2]}")
-            if isinstance(result[0], Matrix):
+            if isinstance(result[0], Matrix) and outcome[0] == "matrix" and len(outcome[2]) <= 8 * LARGEST_POOLED:
                 side.pool[into] = result[0] if side is self.quick else Plain(*restated(result[0]))
         self.steps += ["  " + act for act in self.quick.acts]
         self.check(outcomes[0] == outcomes[1], f"routes differ:\n  quick:      {outcomes[0]}\n"
@@ -522,7 +525,7 @@ class Program:
             expected = modelled_outcome(name, route, receiver, models[:named], dict(zip(names, models[named:])))
         if expected is not None:
             self.check(agrees_with_model(outcomes[0], expected), f"the model expects {expected}, got {outcomes[0]}")
-            if isinstance(expected[1], model.ModelMatrix):
+            if isinstance(expected[1], model.ModelMatrix) and self.quick.pool[into] is quick_result[0]:
                 self.models[into] = expected[1]
         self.sync_models(trusted=expected is not None)
 
