@@ -91,14 +91,14 @@ public:
     std::pair<size_t, size_t> shape() const { return {nrows, ncols}; }
 
     // The first row decides the column count; rows may all be empty (K x 0).
-    Matrix(const std::vector<std::vector<double>>& container) : Matrix(Rows(container)) {}
+    Matrix(const std::vector<std::vector<double>>& rows) : Matrix(Rows(rows)) {}
 
     // The same, taking over rows the caller has built instead of copying them:
     // every operation that computes fresh rows hands them over this way.
-    Matrix(std::vector<std::vector<double>>&& container) : ncols(0), nrows(container.size()) {
-        checkRows(container);
-        ncols = container[0].size();
-        this->container = std::move(container);
+    Matrix(std::vector<std::vector<double>>&& rows) : ncols(0), nrows(rows.size()) {
+        checkRows(rows);
+        ncols = rows[0].size();
+        container = std::move(rows);
     }
 
     Matrix(size_t rows, size_t cols, double initialValue) : ncols(cols), nrows(rows) {
@@ -268,7 +268,7 @@ public:
         Rows slice;
         slice.reserve(rowEnd - rowStart + 1);
         for (size_t i = rowStart; i <= rowEnd; ++i)
-            slice.emplace_back(container[i].begin() + colStart, container[i].begin() + colEnd + 1);
+            slice.emplace_back(container[i].data() + colStart, container[i].data() + colEnd + 1);
         return Matrix(std::move(slice));
     }
 
@@ -321,7 +321,7 @@ private:
     // A copy with `row` inserted in front of row `idx`; the callers have checked both.
     Matrix withRowAt(std::vector<double> row, size_t idx) const {
         Matrix result(*this);
-        result.container.insert(result.container.begin() + idx, std::move(row));
+        result.container.insert(result.container.begin() + static_cast<std::ptrdiff_t>(idx), std::move(row));
         ++result.nrows;
         return result;
     }
@@ -337,9 +337,9 @@ private:
             const double* inserted = extra(r);
             auto& row = rows.emplace_back();
             row.reserve(ncols + count);
-            row.insert(row.end(), src.begin(), src.begin() + at);
+            row.insert(row.end(), src.data(), src.data() + at);
             row.insert(row.end(), inserted, inserted + count);
-            row.insert(row.end(), src.begin() + at, src.end());
+            row.insert(row.end(), src.data() + at, src.data() + src.size());
         }
         return Matrix(std::move(rows));
     }

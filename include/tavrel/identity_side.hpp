@@ -31,14 +31,14 @@ public:
     // The sign bits take n * n / 8 bytes; above this order every column is computed from the start.
     static constexpr size_t maxTrackedOrder = 4096;
 
-    TAVREL_INLINE explicit IdentitySide(size_t n)
-        : n(n),
-          words((n + 63) / 64),
-          tracking(n <= maxTrackedOrder),
-          written(tracking ? 0 : n),
-          origin(n),
-          columnOf(n),
-          signs(tracking ? n * words : 0) {
+    TAVREL_INLINE explicit IdentitySide(size_t order)
+        : n(order),
+          words((order + 63) / 64),
+          tracking(order <= maxTrackedOrder),
+          written(tracking ? 0 : order),
+          origin(order),
+          columnOf(order),
+          signs(tracking ? order * words : 0) {
         std::iota(origin.begin(), origin.end(), size_t{0});
         std::iota(columnOf.begin(), columnOf.end(), size_t{0});
     }

@@ -35,14 +35,20 @@ public:
     }
     bool atEnd() { return in.peek() == std::char_traits<char>::eof(); }
     uint64_t u64() { return read<uint64_t>(); }
+    // A u64 count or index, which must fit this machine's size_t.
+    size_t size() {
+        const uint64_t n = u64();
+        if (n > SIZE_MAX) throw std::runtime_error("size too large for this machine");
+        return static_cast<size_t>(n);
+    }
     double f64() { return read<double>(); }
     char tag() { return read<char>(); }
     std::string text() {
-        std::string s(u64(), '\0');
+        std::string s(size(), '\0');
         in.read(s.data(), static_cast<std::streamsize>(s.size()));
         return s;
     }
-    std::vector<double> doubles(uint64_t count) {
+    std::vector<double> doubles(size_t count) {
         std::vector<double> v(count);
         in.read(reinterpret_cast<char*>(v.data()), static_cast<std::streamsize>(count * sizeof(double)));
         return v;
@@ -71,14 +77,14 @@ Operand readOperand(Reader& r) {
     Operand x{r.tag(), {}, {}};
     switch (x.tag) {
         case 'M': {
-            const uint64_t rows = r.u64(), cols = r.u64();
-            for (uint64_t i = 0; i < rows; ++i) x.rows.push_back(r.doubles(cols));
+            const size_t rows = r.size(), cols = r.size();
+            for (size_t i = 0; i < rows; ++i) x.rows.push_back(r.doubles(cols));
             break;
         }
         case 'S': x.number = r.f64(); break;
-        case 'I': x.first = r.u64(); break;
-        case 'V': x.vector = r.doubles(r.u64()); break;
-        case 'P': x.first = r.u64(), x.second = r.u64(); break;
+        case 'I': x.first = r.size(); break;
+        case 'V': x.vector = r.doubles(r.size()); break;
+        case 'P': x.first = r.size(), x.second = r.size(); break;
         default: throw std::runtime_error(std::string("unknown operand tag ") + x.tag);
     }
     return x;
@@ -205,7 +211,7 @@ int main(int argc, char** argv) {
         Reader reader(argv[1]);
         while (!reader.atEnd()) {
             const std::string label = reader.text(), operation = reader.text();
-            std::vector<Operand> operands(reader.u64());
+            std::vector<Operand> operands(reader.size());
             std::string key = operation + " ";
             for (Operand& x : operands) {
                 x = readOperand(reader);
