@@ -23,8 +23,12 @@
 #include <vector>
 
 #include "gemm.hpp"
+#include "target_namespace.hpp"
+#include "unfused.hpp"
 
-namespace tavrel::detail {
+TAVREL_UNFUSED_BEGIN
+
+TAVREL_DETAIL_BEGIN
 
 class IdentitySide {
 public:
@@ -123,4 +127,6 @@ private:
     std::vector<uint64_t> signs;   // per row: bit c set when its zero in untouched column c is -0.0
 };
 
-}  // namespace tavrel::detail
+TAVREL_DETAIL_END
+
+TAVREL_UNFUSED_END

@@ -4,7 +4,13 @@
 // equals std::pow on this machine. Standard error names the kernels the
 // library chose on this CPU.
 //
-//     run_workload WORKLOAD_FILE
+//     run_workload WORKLOAD_FILE [hostile]
+//
+// With `hostile` the workload runs after the program has set rounding upward,
+// and flush-to-zero and denormals-are-zero where the machine has them; the
+// lines must not change, and every operation, also one that throws, must
+// leave that environment as it found it.
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -117,6 +123,7 @@ uint64_t bitsOf(double x) {
 PowerCheck comparedWithPow(const Args& a) {
     Matrix power = a.m(0) ^ a.s(1);
     const Rows& base = a.operands[0].rows;
+    const tavrel::detail::DefaultEnvironment environment;  // the library's pow runs there
     size_t differing = 0;
     for (size_t i = 0; i < base.size(); ++i)
         for (size_t j = 0; j < base[i].size(); ++j)
@@ -124,33 +131,38 @@ PowerCheck comparedWithPow(const Args& a) {
     return {differing};
 }
 
-// Keyed by the operation and its operands' tags.
-const std::map<std::string, std::function<Result(const Args&)>> operations = {
-    {"+ MM", [](const Args& a) -> Result { return a.m(0) + a.m(1); }},
-    {"+ MS", [](const Args& a) -> Result { return a.m(0) + a.s(1); }},
-    {"+ SM", [](const Args& a) -> Result { return a.s(0) + a.m(1); }},
-    {"- MM", [](const Args& a) -> Result { return a.m(0) - a.m(1); }},
-    {"- MS", [](const Args& a) -> Result { return a.m(0) - a.s(1); }},
-    {"- SM", [](const Args& a) -> Result { return a.s(0) - a.m(1); }},
-    {"* MM", [](const Args& a) -> Result { return a.m(0) * a.m(1); }},
-    {"* MS", [](const Args& a) -> Result { return a.m(0) * a.s(1); }},
-    {"* SM", [](const Args& a) -> Result { return a.s(0) * a.m(1); }},
-    {"/ MS", [](const Args& a) -> Result { return a.m(0) / a.s(1); }},
-    {"== MM", [](const Args& a) -> Result { return a.m(0) == a.m(1); }},
-    {"** MS", [](const Args& a) -> Result { return comparedWithPow(a); }},
-    {"transpose M", [](const Args& a) -> Result { return a.m(0).transpose(); }},
-    {"determinant M", [](const Args& a) -> Result { return a.m(0).determinant(); }},
-    {"inverse M", [](const Args& a) -> Result { return a.m(0).inverse(); }},
-    {"sum M", [](const Args& a) -> Result { return a.m(0).sum(); }},
-    {"mean M", [](const Args& a) -> Result { return a.m(0).mean(); }},
-    {"insertRow MVI", [](const Args& a) -> Result { return a.m(0).insertRow(a.v(1), a.n(2)); }},
-    {"insertRow MSI", [](const Args& a) -> Result { return a.m(0).insertRow(a.s(1), a.n(2)); }},
-    {"insertCol MVI", [](const Args& a) -> Result { return a.m(0).insertCol(a.v(1), a.n(2)); }},
-    {"insertCol MSI", [](const Args& a) -> Result { return a.m(0).insertCol(a.s(1), a.n(2)); }},
-    {"hStack MM", [](const Args& a) -> Result { return a.m(0).hStack(a.m(1)); }},
-    {"vStack MM", [](const Args& a) -> Result { return a.m(0).vStack(a.m(1)); }},
-    {"extractMatrix MPP", [](const Args& a) -> Result { return a.m(0).extractMatrix(a.p(1), a.p(2)); }},
-};
+// Keyed by the operation and its operands' tags. Built on first use: the
+// driver has no static initialisers, so a copy compiled for a wider target
+// can be linked in and never run (scripts/repro.sh).
+const std::map<std::string, std::function<Result(const Args&)>>& operations() {
+    static const std::map<std::string, std::function<Result(const Args&)>> table = {
+        {"+ MM", [](const Args& a) -> Result { return a.m(0) + a.m(1); }},
+        {"+ MS", [](const Args& a) -> Result { return a.m(0) + a.s(1); }},
+        {"+ SM", [](const Args& a) -> Result { return a.s(0) + a.m(1); }},
+        {"- MM", [](const Args& a) -> Result { return a.m(0) - a.m(1); }},
+        {"- MS", [](const Args& a) -> Result { return a.m(0) - a.s(1); }},
+        {"- SM", [](const Args& a) -> Result { return a.s(0) - a.m(1); }},
+        {"* MM", [](const Args& a) -> Result { return a.m(0) * a.m(1); }},
+        {"* MS", [](const Args& a) -> Result { return a.m(0) * a.s(1); }},
+        {"* SM", [](const Args& a) -> Result { return a.s(0) * a.m(1); }},
+        {"/ MS", [](const Args& a) -> Result { return a.m(0) / a.s(1); }},
+        {"== MM", [](const Args& a) -> Result { return a.m(0) == a.m(1); }},
+        {"** MS", [](const Args& a) -> Result { return comparedWithPow(a); }},
+        {"transpose M", [](const Args& a) -> Result { return a.m(0).transpose(); }},
+        {"determinant M", [](const Args& a) -> Result { return a.m(0).determinant(); }},
+        {"inverse M", [](const Args& a) -> Result { return a.m(0).inverse(); }},
+        {"sum M", [](const Args& a) -> Result { return a.m(0).sum(); }},
+        {"mean M", [](const Args& a) -> Result { return a.m(0).mean(); }},
+        {"insertRow MVI", [](const Args& a) -> Result { return a.m(0).insertRow(a.v(1), a.n(2)); }},
+        {"insertRow MSI", [](const Args& a) -> Result { return a.m(0).insertRow(a.s(1), a.n(2)); }},
+        {"insertCol MVI", [](const Args& a) -> Result { return a.m(0).insertCol(a.v(1), a.n(2)); }},
+        {"insertCol MSI", [](const Args& a) -> Result { return a.m(0).insertCol(a.s(1), a.n(2)); }},
+        {"hStack MM", [](const Args& a) -> Result { return a.m(0).hStack(a.m(1)); }},
+        {"vStack MM", [](const Args& a) -> Result { return a.m(0).vStack(a.m(1)); }},
+        {"extractMatrix MPP", [](const Args& a) -> Result { return a.m(0).extractMatrix(a.p(1), a.p(2)); }},
+    };
+    return table;
+}
 
 // ---- Digests (the same as workload.py's) ----------------------------------------------
 
@@ -199,14 +211,38 @@ std::string describe(Result result) {
     return digest.hex();
 }
 
+// Rounding upward, and flush-to-zero and denormals-are-zero where the machine has them.
+void makeEnvironmentHostile() {
+    std::fesetround(FE_UPWARD);
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned csr;
+    __asm__ __volatile__("stmxcsr %0" : "=m"(csr));
+    csr |= 0x8040;
+    __asm__ __volatile__("ldmxcsr %0" : : "m"(csr));
+#elif defined(__aarch64__)
+    uint64_t fpcr;
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(fpcr));
+    fpcr |= uint64_t{1} << 24;
+    __asm__ __volatile__("msr fpcr, %0" : : "r"(fpcr));
+#elif defined(__arm__) && defined(__ARM_FP)
+    uint32_t fpscr;
+    __asm__ __volatile__("vmrs %0, fpscr" : "=r"(fpscr));
+    fpscr |= uint32_t{1} << 24;
+    __asm__ __volatile__("vmsr fpscr, %0" : : "r"(fpscr));
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: run_workload WORKLOAD_FILE\n";
+    const bool hostile = argc == 3 && std::string(argv[2]) == "hostile";
+    if (argc != 2 && !hostile) {
+        std::cerr << "usage: run_workload WORKLOAD_FILE [hostile]\n";
         return 2;
     }
     std::cerr << "run_workload: " << kernelsName(tavrel::detail::bestIsa()) << " kernels\n";
+    if (hostile) makeEnvironmentHostile();
+    const auto environment = tavrel::detail::DefaultEnvironment::controls();
     try {
         Reader reader(argv[1]);
         while (!reader.atEnd()) {
@@ -217,8 +253,8 @@ int main(int argc, char** argv) {
                 x = readOperand(reader);
                 key += x.tag;
             }
-            const auto found = operations.find(key);
-            if (found == operations.end()) throw std::runtime_error("unknown operation " + key);
+            const auto found = operations().find(key);
+            if (found == operations().end()) throw std::runtime_error("unknown operation " + key);
             std::string outcome;
             try {
                 outcome = describe(found->second(Args{operands}));
@@ -226,9 +262,12 @@ int main(int argc, char** argv) {
                 outcome = std::string("raises ") + e.what();
             }
             std::cout << label << ' ' << outcome << '\n';
+            if (tavrel::detail::DefaultEnvironment::controls() != environment)
+                throw std::runtime_error("the floating-point environment changed in " + label);
         }
     } catch (const std::exception& e) {
         std::cerr << "run_workload: " << e.what() << '\n';
         return 2;
     }
+    return 0;
 }
