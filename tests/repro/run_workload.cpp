@@ -34,38 +34,54 @@ namespace {
 
 // ---- Reading the workload ------------------------------------------------------
 
+// The file is little-endian; each number is put together from its bytes, so
+// that big-endian machines read the same values.
 class Reader {
 public:
     explicit Reader(const char* path) : in(path, std::ios::binary) {
         if (!in) throw std::runtime_error(std::string("cannot read ") + path);
     }
     bool atEnd() { return in.peek() == std::char_traits<char>::eof(); }
-    uint64_t u64() { return read<uint64_t>(); }
+    uint64_t u64() {
+        unsigned char bytes[8];
+        readBytes(bytes, sizeof bytes);
+        uint64_t value = 0;
+        for (size_t i = sizeof bytes; i-- > 0;) value = value << 8 | bytes[i];
+        return value;
+    }
     // A u64 count or index, which must fit this machine's size_t.
     size_t size() {
         const uint64_t n = u64();
         if (n > SIZE_MAX) throw std::runtime_error("size too large for this machine");
         return static_cast<size_t>(n);
     }
-    double f64() { return read<double>(); }
-    char tag() { return read<char>(); }
+    double f64() {
+        const uint64_t bits = u64();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    char tag() {
+        unsigned char c;
+        readBytes(&c, 1);
+        return static_cast<char>(c);
+    }
     std::string text() {
         std::string s(size(), '\0');
-        in.read(s.data(), static_cast<std::streamsize>(s.size()));
+        readBytes(s.data(), s.size());
         return s;
     }
     std::vector<double> doubles(size_t count) {
         std::vector<double> v(count);
-        in.read(reinterpret_cast<char*>(v.data()), static_cast<std::streamsize>(count * sizeof(double)));
+        for (double& x : v) x = f64();
         return v;
     }
 
 private:
-    template <class T>
-    T read() {
-        T value;
-        if (!in.read(reinterpret_cast<char*>(&value), sizeof value)) throw std::runtime_error("truncated workload");
-        return value;
+    template <class Byte>
+    void readBytes(Byte* out, size_t count) {
+        if (!in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count)))
+            throw std::runtime_error("truncated workload");
     }
     std::ifstream in;
 };
