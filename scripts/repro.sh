@@ -147,7 +147,9 @@ cross_driver() {
   if [ -n "$problems" ]; then report "$4" "$config" "$runs_on" "FAILED: $problems"; return; fi
   run_workload "$4" "$config" "$runs_on" "${cross_isa[$arch]:-baseline}" "$program" "${cross_qemu[$arch]:-qemu-aarch64}"
   if [ $# -eq 5 ]; then
-    HOSTILE=hostile run_workload "$5" "$config" "$runs_on, rounding upward, flush-to-zero" \
+    local modes="rounding upward"
+    case $arch in aarch64 | armhf | i686) modes+=", flush-to-zero" ;; esac  # the others have none
+    HOSTILE=hostile run_workload "$5" "$config" "$runs_on, $modes" \
       "${cross_isa[$arch]:-baseline}" "$program" "${cross_qemu[$arch]:-qemu-aarch64}"
   fi
 }
