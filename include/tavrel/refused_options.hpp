@@ -37,6 +37,6 @@
 #if defined(__GNUC__) && !defined(__clang__) && (defined(__i386__) || defined(__x86_64__)) && defined(__SSE2__)
 #define TAVREL_SSE2_MATH 1
 #else
-#error "tavrel: this target evaluates doubles in a wider format (FLT_EVAL_METHOD is not 0), which changes the library's results; on 32-bit x86 compile with -msse2 -mfpmath=sse"
+#error "tavrel: doubles are evaluated in a wider format here (FLT_EVAL_METHOD is not 0), which changes the library's results; on 32-bit x86 compile with -msse2 -mfpmath=sse, and drop -ffp-eval-method=extended"
 #endif
 #endif
