@@ -4,7 +4,8 @@
 # make sanitize  - the C++ and Python tests built with AddressSanitizer and UBSan
 # make fuzz      - the kernels (libFuzzer) and the module (atheris) fuzzed with the sanitizers,
 #                  FUZZ_SECONDS each (default 60; make fuzz FUZZ_SECONDS=3600 before a release)
-# make repro     - the same result bits from g++ and Clang at every level, every x86-64 kernel and aarch64
+# make repro     - the same result bits from g++ and Clang at every level, every x86-64 kernel, seven
+#                  Debian architectures, a hostile floating-point environment; refused options
 # make bench     - set up .venv and the benchmark deps, build, time tavrelPy against numpy
 #                  (options through BENCH_ARGS, e.g. make bench BENCH_ARGS="--quick --ops matmul")
 # make dist      - the sdist and the manylinux wheels for 3.13 and 3.13t into dist/, checked

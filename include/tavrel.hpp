@@ -4,7 +4,11 @@
 // result is the same to the last bit on every machine, compiler and
 // optimisation level. The header keeps the compiler from fusing its multiplies
 // and adds itself (tavrel/unfused.hpp); the CMake target `tavrel::tavrel`
-// adds -ffp-contract=off as well.
+// adds -ffp-contract=off as well. It refuses the compiler options it cannot
+// correct (tavrel/refused_options.hpp), computes under the default
+// floating-point environment whatever the caller's (tavrel/default_environment.hpp)
+// and shares no function with files compiled for other targets
+// (tavrel/target_namespace.hpp).
 #pragma once
 
 #include <algorithm>
@@ -16,17 +20,19 @@
 #include <utility>
 #include <vector>
 
+#include "tavrel/default_environment.hpp"
 #include "tavrel/determinant.hpp"
 #include "tavrel/dispatch.hpp"
 #include "tavrel/equality.hpp"
 #include "tavrel/generated_row.hpp"
 #include "tavrel/inverse.hpp"
 #include "tavrel/product.hpp"
+#include "tavrel/target_namespace.hpp"
 #include "tavrel/unfused.hpp"
 
 TAVREL_UNFUSED_BEGIN
 
-namespace tavrel {
+TAVREL_NAMESPACE_BEGIN
 
 class Matrix {
     // Absolute tolerance of == and the smallest pivot inverse() accepts.
@@ -91,14 +97,14 @@ public:
     std::pair<size_t, size_t> shape() const { return {nrows, ncols}; }
 
     // The first row decides the column count; rows may all be empty (K x 0).
-    Matrix(const std::vector<std::vector<double>>& container) : Matrix(Rows(container)) {}
+    Matrix(const std::vector<std::vector<double>>& rows) : Matrix(Rows(rows)) {}
 
     // The same, taking over rows the caller has built instead of copying them:
     // every operation that computes fresh rows hands them over this way.
-    Matrix(std::vector<std::vector<double>>&& container) : ncols(0), nrows(container.size()) {
-        checkRows(container);
-        ncols = container[0].size();
-        this->container = std::move(container);
+    Matrix(std::vector<std::vector<double>>&& rows) : ncols(0), nrows(rows.size()) {
+        checkRows(rows);
+        ncols = rows[0].size();
+        container = std::move(rows);
     }
 
     Matrix(size_t rows, size_t cols, double initialValue) : ncols(cols), nrows(rows) {
@@ -115,24 +121,29 @@ public:
     }
 
     Matrix operator+(const Matrix& other) const {
+        const detail::DefaultEnvironment environment;
         return elementWise(other, [](double a, double b) { return a + b; });
     }
 
     Matrix operator+(double scalar) const {
+        const detail::DefaultEnvironment environment;
         return elementWise([scalar](double e) { return e + scalar; });
     }
 
     friend Matrix operator+(double scalar, const Matrix& other) { return other + scalar; }
 
     Matrix operator-(const Matrix& other) const {
+        const detail::DefaultEnvironment environment;
         return elementWise(other, [](double a, double b) { return a - b; });
     }
 
     Matrix operator-(double scalar) const {
+        const detail::DefaultEnvironment environment;
         return elementWise([scalar](double e) { return e - scalar; });
     }
 
     friend Matrix operator-(double scalar, const Matrix& other) {
+        const detail::DefaultEnvironment environment;
         return other.elementWise([scalar](double e) { return scalar - e; });
     }
 
@@ -141,7 +152,8 @@ public:
     bool operator==(const Matrix& other) const {
         if (nrows != other.nrows) return false;
         if (ncols != other.ncols) return false;
-        return detail::runBest<detail::WithinTolerance>(container, other.container, EPS);
+        const detail::DefaultEnvironment environment;
+        return environment.pinned(detail::runBest<detail::WithinTolerance>(container, other.container, EPS));
     }
 
     // Each element is one running sum from +0.0 over k ascending.
@@ -149,12 +161,14 @@ public:
         if (ncols != other.nrows) {
             throw std::invalid_argument("Incorrect dims: For matrix m x n and p x r, n must be equal to p.");
         }
+        const detail::DefaultEnvironment environment;
         Rows mulResContainer = zeros(nrows, other.ncols);
         detail::runBest<detail::Product>(container, other.container, mulResContainer);
         return Matrix(std::move(mulResContainer));
     }
 
     Matrix operator*(double scalar) const {
+        const detail::DefaultEnvironment environment;
         return elementWise([scalar](double e) { return e * scalar; });
     }
 
@@ -162,20 +176,24 @@ public:
 
     // Multiplies by the reciprocal, so x / 10 is x * 0.1 to the last bit.
     Matrix operator/(double scalar) const {
-        if (scalar == 0.0) throw std::runtime_error("Division by Zero");
-        return *this * (1.0 / scalar);
+        const detail::DefaultEnvironment environment;
+        const double divisor = environment.pinned(scalar);
+        if (divisor == 0.0) throw std::runtime_error("Division by Zero");
+        return *this * (1.0 / divisor);
     }
 
     // Element-wise pow(). A zero element under a non-positive exponent is kept
     // as it is and reported on standard output instead.
     Matrix operator^(double scalar) const {
-        if (scalar == 1.0) return *this;
-        return elementWise([scalar](double e) {
-            if (scalar <= 0.0 && e == 0.0) {
+        const detail::DefaultEnvironment environment;
+        const double exponent = environment.pinned(scalar);
+        if (exponent == 1.0) return *this;
+        return elementWise([exponent](double e) {
+            if (exponent <= 0.0 && e == 0.0) {
                 std::cout << "[WARNING]: Div by 0 occured" << std::endl;
                 return e;
             }
-            return std::pow(e, scalar);
+            return std::pow(e, exponent);
         });
     }
 
@@ -204,13 +222,15 @@ public:
     // below 1e-12 makes the determinant 0.0.
     double determinant() const {
         if (ncols != nrows) throw std::invalid_argument("Det only for sq. matrices");
+        const detail::DefaultEnvironment environment;
         Rows LU = container;
-        return detail::runBest<detail::Determinant>(LU);
+        return environment.pinned(detail::runBest<detail::Determinant>(LU));
     }
 
     // Gauss-Jordan elimination with partial pivoting on [A | I].
     Matrix inverse() const {
         if (nrows != ncols) throw std::invalid_argument("Matrix must be square to invert.");
+        const detail::DefaultEnvironment environment;
         Rows A = container;
         Matrix I = identity(nrows);
         detail::runBest<detail::Inverse>(A, I.container, EPS);
@@ -268,7 +288,7 @@ public:
         Rows slice;
         slice.reserve(rowEnd - rowStart + 1);
         for (size_t i = rowStart; i <= rowEnd; ++i)
-            slice.emplace_back(container[i].begin() + colStart, container[i].begin() + colEnd + 1);
+            slice.emplace_back(container[i].data() + colStart, container[i].data() + colEnd + 1);
         return Matrix(std::move(slice));
     }
 
@@ -277,23 +297,26 @@ public:
         if (ncols != 1 && nrows != 1) {
             throw std::invalid_argument("Sum can only be calculated for (K, 1) or (1, K) dim matrices");
         }
+        const detail::DefaultEnvironment environment;
         double total = 0.0;
         if (nrows == 1) {
             for (double e : container[0]) total = total + e;
         } else {
             for (const auto& row : container) total = total + row[0];
         }
-        return total;
+        return environment.pinned(total);
     }
 
     TAVREL_UNFUSED double mean() const {
+        const detail::DefaultEnvironment environment;
         const double total = sum();
         const size_t count = nrows == 1 ? ncols : nrows;
-        return total / static_cast<double>(count);
+        return environment.pinned(total / static_cast<double>(count));
     }
 
     // One bracketed line per row; elements in the stream's current number format.
     friend std::ostream& operator<<(std::ostream& os, const Matrix& m) {
+        const detail::DefaultEnvironment environment;  // the C library rounds decimals in the current mode
         os << "[\n";
         for (size_t i = 0; i < m.nrows; ++i) {
             os << "  [";
@@ -321,7 +344,7 @@ private:
     // A copy with `row` inserted in front of row `idx`; the callers have checked both.
     Matrix withRowAt(std::vector<double> row, size_t idx) const {
         Matrix result(*this);
-        result.container.insert(result.container.begin() + idx, std::move(row));
+        result.container.insert(result.container.begin() + static_cast<std::ptrdiff_t>(idx), std::move(row));
         ++result.nrows;
         return result;
     }
@@ -337,14 +360,14 @@ private:
             const double* inserted = extra(r);
             auto& row = rows.emplace_back();
             row.reserve(ncols + count);
-            row.insert(row.end(), src.begin(), src.begin() + at);
+            row.insert(row.end(), src.data(), src.data() + at);
             row.insert(row.end(), inserted, inserted + count);
-            row.insert(row.end(), src.begin() + at, src.end());
+            row.insert(row.end(), src.data() + at, src.data() + src.size());
         }
         return Matrix(std::move(rows));
     }
 };
 
-}  // namespace tavrel
+TAVREL_NAMESPACE_END
 
 TAVREL_UNFUSED_END

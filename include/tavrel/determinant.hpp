@@ -11,11 +11,12 @@
 #include <utility>
 
 #include "gemm.hpp"
+#include "target_namespace.hpp"
 #include "unfused.hpp"
 
 TAVREL_UNFUSED_BEGIN
 
-namespace tavrel::detail {
+TAVREL_DETAIL_BEGIN
 
 template <class G>
 struct Determinant {
@@ -72,6 +73,6 @@ struct Determinant {
     }
 };
 
-}  // namespace tavrel::detail
+TAVREL_DETAIL_END
 
 TAVREL_UNFUSED_END

@@ -6,9 +6,12 @@
 #pragma once
 
 #include "gemm.hpp"
+#include "target_namespace.hpp"
 #include "unfused.hpp"
 
-namespace tavrel::detail {
+TAVREL_UNFUSED_BEGIN
+
+TAVREL_DETAIL_BEGIN
 
 template <template <class> class Algorithm, class... Args>
 TAVREL_TARGET("avx512f") TAVREL_UNFUSED decltype(auto) runAvx512(Args&&... args) {
@@ -35,4 +38,6 @@ decltype(auto) runBest(Args&&... args) {
     return runBaseline<Algorithm>(args...);
 }
 
-}  // namespace tavrel::detail
+TAVREL_DETAIL_END
+
+TAVREL_UNFUSED_END

@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "gemm.hpp"
+#include "target_namespace.hpp"
 #include "unfused.hpp"
 
 TAVREL_UNFUSED_BEGIN
 
-namespace tavrel::detail {
+TAVREL_DETAIL_BEGIN
 
 template <class G>
 struct WithinTolerance {
@@ -26,6 +27,6 @@ struct WithinTolerance {
     }
 };
 
-}  // namespace tavrel::detail
+TAVREL_DETAIL_END
 
 TAVREL_UNFUSED_END

@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "simd.hpp"
+#include "target_namespace.hpp"
 #include "unfused.hpp"
 
 TAVREL_UNFUSED_BEGIN
 
-namespace tavrel::detail {
+TAVREL_DETAIL_BEGIN
 
 using Rows = std::vector<std::vector<double>>;
 
@@ -216,6 +217,6 @@ using GemmAvx512 = Gemm<Vec8, 8, 3, 128, 96, 1536>;
 using GemmAvx2 = Gemm<Vec4, 4, 3, 128, 96, 1536>;
 using GemmBaseline = Gemm<Vec2, 4, 2, 128, 96, 1536>;
 
-}  // namespace tavrel::detail
+TAVREL_DETAIL_END
 
 TAVREL_UNFUSED_END

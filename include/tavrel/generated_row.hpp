@@ -10,7 +10,12 @@
 #include <iterator>
 #include <vector>
 
-namespace tavrel::detail {
+#include "target_namespace.hpp"
+#include "unfused.hpp"
+
+TAVREL_UNFUSED_BEGIN
+
+TAVREL_DETAIL_BEGIN
 
 // Yields f(0), f(1), ... in order; just enough of an iterator for std::vector.
 template <class F>
@@ -42,4 +47,6 @@ std::vector<double> generatedRow(size_t n, const F& f) {
     return std::vector<double>(GeneratingIterator<F>{0, &f}, GeneratingIterator<F>{n, &f});
 }
 
-}  // namespace tavrel::detail
+TAVREL_DETAIL_END
+
+TAVREL_UNFUSED_END

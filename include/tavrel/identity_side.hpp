@@ -23,22 +23,26 @@
 #include <vector>
 
 #include "gemm.hpp"
+#include "target_namespace.hpp"
+#include "unfused.hpp"
 
-namespace tavrel::detail {
+TAVREL_UNFUSED_BEGIN
+
+TAVREL_DETAIL_BEGIN
 
 class IdentitySide {
 public:
     // The sign bits take n * n / 8 bytes; above this order every column is computed from the start.
     static constexpr size_t maxTrackedOrder = 4096;
 
-    TAVREL_INLINE explicit IdentitySide(size_t n)
-        : n(n),
-          words((n + 63) / 64),
-          tracking(n <= maxTrackedOrder),
-          written(tracking ? 0 : n),
-          origin(n),
-          columnOf(n),
-          signs(tracking ? n * words : 0) {
+    TAVREL_INLINE explicit IdentitySide(size_t order)
+        : n(order),
+          words((order + 63) / 64),
+          tracking(order <= maxTrackedOrder),
+          written(tracking ? 0 : order),
+          origin(order),
+          columnOf(order),
+          signs(tracking ? order * words : 0) {
         std::iota(origin.begin(), origin.end(), size_t{0});
         std::iota(columnOf.begin(), columnOf.end(), size_t{0});
     }
@@ -123,4 +127,6 @@ private:
     std::vector<uint64_t> signs;   // per row: bit c set when its zero in untouched column c is -0.0
 };
 
-}  // namespace tavrel::detail
+TAVREL_DETAIL_END
+
+TAVREL_UNFUSED_END

@@ -20,11 +20,12 @@
 
 #include "gemm.hpp"
 #include "identity_side.hpp"
+#include "target_namespace.hpp"
 #include "unfused.hpp"
 
 TAVREL_UNFUSED_BEGIN
 
-namespace tavrel::detail {
+TAVREL_DETAIL_BEGIN
 
 template <class G>
 struct Inverse {
@@ -97,6 +98,6 @@ struct Inverse {
     }
 };
 
-}  // namespace tavrel::detail
+TAVREL_DETAIL_END
 
 TAVREL_UNFUSED_END

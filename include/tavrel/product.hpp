@@ -2,11 +2,12 @@
 #pragma once
 
 #include "gemm.hpp"
+#include "target_namespace.hpp"
 #include "unfused.hpp"
 
 TAVREL_UNFUSED_BEGIN
 
-namespace tavrel::detail {
+TAVREL_DETAIL_BEGIN
 
 template <class G>
 struct Product {
@@ -32,6 +33,6 @@ struct Product {
     static constexpr size_t smallWork = 32 * 32 * 32;
 };
 
-}  // namespace tavrel::detail
+TAVREL_DETAIL_END
 
 TAVREL_UNFUSED_END

@@ -13,6 +13,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "target_namespace.hpp"
+#include "unfused.hpp"
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 #define TAVREL_X86_DISPATCH 1
@@ -25,7 +28,9 @@
 // Kernels must be compiled inside the entry function that carries the target.
 #define TAVREL_INLINE inline __attribute__((always_inline))
 
-namespace tavrel::detail {
+TAVREL_UNFUSED_BEGIN
+
+TAVREL_DETAIL_BEGIN
 
 typedef double Vec2 __attribute__((vector_size(16)));
 typedef double Vec4 __attribute__((vector_size(32)));
@@ -58,6 +63,15 @@ TAVREL_INLINE void broadcast(V& v, const double* x) {
     for (size_t i = 0; i < lanes<V>; ++i) v[i] = *x;
 }
 
+TAVREL_DETAIL_END
+
+TAVREL_UNFUSED_END
+
+// The rest does no arithmetic and stays outside the region: the intrinsics
+// are compiled for the consumer's floating-point unit, and a function that
+// inlines them must be compiled for the same one.
+TAVREL_DETAIL_BEGIN
+
 #if TAVREL_X86_DISPATCH
 TAVREL_TARGET("avx2") inline void broadcast(Vec4& v, const double* x) { v = _mm256_broadcast_sd(x); }
 TAVREL_TARGET("avx512f") inline void broadcast(Vec8& v, const double* x) { v = _mm512_set1_pd(*x); }
@@ -80,4 +94,4 @@ inline Isa bestIsa() {
 #endif
 }
 
-}  // namespace tavrel::detail
+TAVREL_DETAIL_END

@@ -4,7 +4,13 @@
 // equals std::pow on this machine. Standard error names the kernels the
 // library chose on this CPU.
 //
-//     run_workload WORKLOAD_FILE
+//     run_workload WORKLOAD_FILE [hostile]
+//
+// With `hostile` the workload runs after the program has set rounding upward,
+// and flush-to-zero and denormals-are-zero where the machine has them; the
+// lines must not change, and every operation, also one that throws, must
+// leave that environment as it found it.
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -28,32 +34,54 @@ namespace {
 
 // ---- Reading the workload ------------------------------------------------------
 
+// The file is little-endian; each number is put together from its bytes, so
+// that big-endian machines read the same values.
 class Reader {
 public:
     explicit Reader(const char* path) : in(path, std::ios::binary) {
         if (!in) throw std::runtime_error(std::string("cannot read ") + path);
     }
     bool atEnd() { return in.peek() == std::char_traits<char>::eof(); }
-    uint64_t u64() { return read<uint64_t>(); }
-    double f64() { return read<double>(); }
-    char tag() { return read<char>(); }
+    uint64_t u64() {
+        unsigned char bytes[8];
+        readBytes(bytes, sizeof bytes);
+        uint64_t value = 0;
+        for (size_t i = sizeof bytes; i-- > 0;) value = value << 8 | bytes[i];
+        return value;
+    }
+    // A u64 count or index, which must fit this machine's size_t.
+    size_t size() {
+        const uint64_t n = u64();
+        if (n > SIZE_MAX) throw std::runtime_error("size too large for this machine");
+        return static_cast<size_t>(n);
+    }
+    double f64() {
+        const uint64_t bits = u64();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    char tag() {
+        unsigned char c;
+        readBytes(&c, 1);
+        return static_cast<char>(c);
+    }
     std::string text() {
-        std::string s(u64(), '\0');
-        in.read(s.data(), static_cast<std::streamsize>(s.size()));
+        std::string s(size(), '\0');
+        readBytes(s.data(), s.size());
         return s;
     }
-    std::vector<double> doubles(uint64_t count) {
+    std::vector<double> doubles(size_t count) {
         std::vector<double> v(count);
-        in.read(reinterpret_cast<char*>(v.data()), static_cast<std::streamsize>(count * sizeof(double)));
+        for (double& x : v) x = f64();
         return v;
     }
 
 private:
-    template <class T>
-    T read() {
-        T value;
-        if (!in.read(reinterpret_cast<char*>(&value), sizeof value)) throw std::runtime_error("truncated workload");
-        return value;
+    template <class Byte>
+    void readBytes(Byte* out, size_t count) {
+        if (!in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count)))
+            throw std::runtime_error("truncated workload");
     }
     std::ifstream in;
 };
@@ -71,14 +99,14 @@ Operand readOperand(Reader& r) {
     Operand x{r.tag(), {}, {}};
     switch (x.tag) {
         case 'M': {
-            const uint64_t rows = r.u64(), cols = r.u64();
-            for (uint64_t i = 0; i < rows; ++i) x.rows.push_back(r.doubles(cols));
+            const size_t rows = r.size(), cols = r.size();
+            for (size_t i = 0; i < rows; ++i) x.rows.push_back(r.doubles(cols));
             break;
         }
         case 'S': x.number = r.f64(); break;
-        case 'I': x.first = r.u64(); break;
-        case 'V': x.vector = r.doubles(r.u64()); break;
-        case 'P': x.first = r.u64(), x.second = r.u64(); break;
+        case 'I': x.first = r.size(); break;
+        case 'V': x.vector = r.doubles(r.size()); break;
+        case 'P': x.first = r.size(), x.second = r.size(); break;
         default: throw std::runtime_error(std::string("unknown operand tag ") + x.tag);
     }
     return x;
@@ -111,6 +139,7 @@ uint64_t bitsOf(double x) {
 PowerCheck comparedWithPow(const Args& a) {
     Matrix power = a.m(0) ^ a.s(1);
     const Rows& base = a.operands[0].rows;
+    const tavrel::detail::DefaultEnvironment environment;  // the library's pow runs there
     size_t differing = 0;
     for (size_t i = 0; i < base.size(); ++i)
         for (size_t j = 0; j < base[i].size(); ++j)
@@ -118,33 +147,38 @@ PowerCheck comparedWithPow(const Args& a) {
     return {differing};
 }
 
-// Keyed by the operation and its operands' tags.
-const std::map<std::string, std::function<Result(const Args&)>> operations = {
-    {"+ MM", [](const Args& a) -> Result { return a.m(0) + a.m(1); }},
-    {"+ MS", [](const Args& a) -> Result { return a.m(0) + a.s(1); }},
-    {"+ SM", [](const Args& a) -> Result { return a.s(0) + a.m(1); }},
-    {"- MM", [](const Args& a) -> Result { return a.m(0) - a.m(1); }},
-    {"- MS", [](const Args& a) -> Result { return a.m(0) - a.s(1); }},
-    {"- SM", [](const Args& a) -> Result { return a.s(0) - a.m(1); }},
-    {"* MM", [](const Args& a) -> Result { return a.m(0) * a.m(1); }},
-    {"* MS", [](const Args& a) -> Result { return a.m(0) * a.s(1); }},
-    {"* SM", [](const Args& a) -> Result { return a.s(0) * a.m(1); }},
-    {"/ MS", [](const Args& a) -> Result { return a.m(0) / a.s(1); }},
-    {"== MM", [](const Args& a) -> Result { return a.m(0) == a.m(1); }},
-    {"** MS", [](const Args& a) -> Result { return comparedWithPow(a); }},
-    {"transpose M", [](const Args& a) -> Result { return a.m(0).transpose(); }},
-    {"determinant M", [](const Args& a) -> Result { return a.m(0).determinant(); }},
-    {"inverse M", [](const Args& a) -> Result { return a.m(0).inverse(); }},
-    {"sum M", [](const Args& a) -> Result { return a.m(0).sum(); }},
-    {"mean M", [](const Args& a) -> Result { return a.m(0).mean(); }},
-    {"insertRow MVI", [](const Args& a) -> Result { return a.m(0).insertRow(a.v(1), a.n(2)); }},
-    {"insertRow MSI", [](const Args& a) -> Result { return a.m(0).insertRow(a.s(1), a.n(2)); }},
-    {"insertCol MVI", [](const Args& a) -> Result { return a.m(0).insertCol(a.v(1), a.n(2)); }},
-    {"insertCol MSI", [](const Args& a) -> Result { return a.m(0).insertCol(a.s(1), a.n(2)); }},
-    {"hStack MM", [](const Args& a) -> Result { return a.m(0).hStack(a.m(1)); }},
-    {"vStack MM", [](const Args& a) -> Result { return a.m(0).vStack(a.m(1)); }},
-    {"extractMatrix MPP", [](const Args& a) -> Result { return a.m(0).extractMatrix(a.p(1), a.p(2)); }},
-};
+// Keyed by the operation and its operands' tags. Built on first use: the
+// driver has no static initialisers, so a copy compiled for a wider target
+// can be linked in and never run (scripts/repro.sh).
+const std::map<std::string, std::function<Result(const Args&)>>& operations() {
+    static const std::map<std::string, std::function<Result(const Args&)>> table = {
+        {"+ MM", [](const Args& a) -> Result { return a.m(0) + a.m(1); }},
+        {"+ MS", [](const Args& a) -> Result { return a.m(0) + a.s(1); }},
+        {"+ SM", [](const Args& a) -> Result { return a.s(0) + a.m(1); }},
+        {"- MM", [](const Args& a) -> Result { return a.m(0) - a.m(1); }},
+        {"- MS", [](const Args& a) -> Result { return a.m(0) - a.s(1); }},
+        {"- SM", [](const Args& a) -> Result { return a.s(0) - a.m(1); }},
+        {"* MM", [](const Args& a) -> Result { return a.m(0) * a.m(1); }},
+        {"* MS", [](const Args& a) -> Result { return a.m(0) * a.s(1); }},
+        {"* SM", [](const Args& a) -> Result { return a.s(0) * a.m(1); }},
+        {"/ MS", [](const Args& a) -> Result { return a.m(0) / a.s(1); }},
+        {"== MM", [](const Args& a) -> Result { return a.m(0) == a.m(1); }},
+        {"** MS", [](const Args& a) -> Result { return comparedWithPow(a); }},
+        {"transpose M", [](const Args& a) -> Result { return a.m(0).transpose(); }},
+        {"determinant M", [](const Args& a) -> Result { return a.m(0).determinant(); }},
+        {"inverse M", [](const Args& a) -> Result { return a.m(0).inverse(); }},
+        {"sum M", [](const Args& a) -> Result { return a.m(0).sum(); }},
+        {"mean M", [](const Args& a) -> Result { return a.m(0).mean(); }},
+        {"insertRow MVI", [](const Args& a) -> Result { return a.m(0).insertRow(a.v(1), a.n(2)); }},
+        {"insertRow MSI", [](const Args& a) -> Result { return a.m(0).insertRow(a.s(1), a.n(2)); }},
+        {"insertCol MVI", [](const Args& a) -> Result { return a.m(0).insertCol(a.v(1), a.n(2)); }},
+        {"insertCol MSI", [](const Args& a) -> Result { return a.m(0).insertCol(a.s(1), a.n(2)); }},
+        {"hStack MM", [](const Args& a) -> Result { return a.m(0).hStack(a.m(1)); }},
+        {"vStack MM", [](const Args& a) -> Result { return a.m(0).vStack(a.m(1)); }},
+        {"extractMatrix MPP", [](const Args& a) -> Result { return a.m(0).extractMatrix(a.p(1), a.p(2)); }},
+    };
+    return table;
+}
 
 // ---- Digests (the same as workload.py's) ----------------------------------------------
 
@@ -193,26 +227,50 @@ std::string describe(Result result) {
     return digest.hex();
 }
 
+// Rounding upward, and flush-to-zero and denormals-are-zero where the machine has them.
+void makeEnvironmentHostile() {
+    std::fesetround(FE_UPWARD);
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned csr;
+    __asm__ __volatile__("stmxcsr %0" : "=m"(csr));
+    csr |= 0x8040;
+    __asm__ __volatile__("ldmxcsr %0" : : "m"(csr));
+#elif defined(__aarch64__)
+    uint64_t fpcr;
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(fpcr));
+    fpcr |= uint64_t{1} << 24;
+    __asm__ __volatile__("msr fpcr, %0" : : "r"(fpcr));
+#elif defined(__arm__) && defined(__ARM_FP)
+    uint32_t fpscr;
+    __asm__ __volatile__("vmrs %0, fpscr" : "=r"(fpscr));
+    fpscr |= uint32_t{1} << 24;
+    __asm__ __volatile__("vmsr fpscr, %0" : : "r"(fpscr));
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: run_workload WORKLOAD_FILE\n";
+    const bool hostile = argc == 3 && std::string(argv[2]) == "hostile";
+    if (argc != 2 && !hostile) {
+        std::cerr << "usage: run_workload WORKLOAD_FILE [hostile]\n";
         return 2;
     }
     std::cerr << "run_workload: " << kernelsName(tavrel::detail::bestIsa()) << " kernels\n";
+    if (hostile) makeEnvironmentHostile();
+    const auto environment = tavrel::detail::DefaultEnvironment::controls();
     try {
         Reader reader(argv[1]);
         while (!reader.atEnd()) {
             const std::string label = reader.text(), operation = reader.text();
-            std::vector<Operand> operands(reader.u64());
+            std::vector<Operand> operands(reader.size());
             std::string key = operation + " ";
             for (Operand& x : operands) {
                 x = readOperand(reader);
                 key += x.tag;
             }
-            const auto found = operations.find(key);
-            if (found == operations.end()) throw std::runtime_error("unknown operation " + key);
+            const auto found = operations().find(key);
+            if (found == operations().end()) throw std::runtime_error("unknown operation " + key);
             std::string outcome;
             try {
                 outcome = describe(found->second(Args{operands}));
@@ -220,9 +278,12 @@ int main(int argc, char** argv) {
                 outcome = std::string("raises ") + e.what();
             }
             std::cout << label << ' ' << outcome << '\n';
+            if (tavrel::detail::DefaultEnvironment::controls() != environment)
+                throw std::runtime_error("the floating-point environment changed in " + label);
         }
     } catch (const std::exception& e) {
         std::cerr << "run_workload: " << e.what() << '\n';
         return 2;
     }
+    return 0;
 }
