@@ -1,6 +1,6 @@
 // The blocked, vectorised kernels against plain loops in the stated orders,
 // bit for bit, on every instruction set this CPU can run, at sizes that cross
-// every tile, panel and block boundary.
+// every vector, tile, panel and block boundary.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,8 +15,10 @@
 
 #include "tavrel/determinant.hpp"
 #include "tavrel/dispatch.hpp"
+#include "tavrel/elementwise.hpp"
 #include "tavrel/inverse.hpp"
 #include "tavrel/product.hpp"
+#include "tavrel/transpose.hpp"
 #include "tavrel/unfused.hpp"
 
 using tavrel::detail::Rows;
@@ -95,6 +97,18 @@ TAVREL_UNFUSED Rows referenceInverse(Rows A) {
         }
     }
     return I;
+}
+
+// a + b, a - b, a + s, a - s, s - a and a * s, element by element.
+TAVREL_UNFUSED std::vector<Rows> referenceElementWise(const Rows& a, const Rows& b, double s) {
+    std::vector<Rows> results(6, a);
+    for (size_t i = 0; i < a.size(); ++i)
+        for (size_t j = 0; j < a[i].size(); ++j) {
+            const double x = a[i][j], y = b[i][j];
+            const double values[] = {x + y, x - y, x + s, x - s, s - x, x * s};
+            for (size_t k = 0; k < results.size(); ++k) results[k][i][j] = values[k];
+        }
+    return results;
 }
 
 TAVREL_UNFUSED_END
@@ -224,6 +238,9 @@ struct IsaCase {
     Rows (*product)(const Rows&, const Rows&);
     double (*determinant)(Rows);
     Rows (*inverse)(Rows);
+    // The row builders, where they have an entry of their own for this instruction set.
+    std::vector<Rows> (*elementWise)(const Rows&, const Rows&, double);  // as referenceElementWise
+    Rows (*transpose)(const Rows&);
 };
 
 void PrintTo(const IsaCase& isa, std::ostream* os) { *os << isa.name; }
@@ -248,6 +265,32 @@ IsaCase isaCase(std::string name, bool available) {
     };
 }
 
+// The row builders run through the entries the library has: AVX2 and baseline.
+template <class Runner>
+IsaCase withRowBuilders(IsaCase isa) {
+    isa.elementWise = [](const Rows& a, const Rows& b, double s) {
+        const auto rowsOf = [&](const auto& element) {
+            return Runner::with(
+                [&](auto tag) { return detail::elementRowsWith(tag, a.size(), a[0].size(), element); });
+        };
+        return std::vector<Rows>{
+            rowsOf([&](size_t i, size_t j) { return a[i][j] + b[i][j]; }),
+            rowsOf([&](size_t i, size_t j) { return a[i][j] - b[i][j]; }),
+            rowsOf([&](size_t i, size_t j) { return a[i][j] + s; }),
+            rowsOf([&](size_t i, size_t j) { return a[i][j] - s; }),
+            rowsOf([&](size_t i, size_t j) { return s - a[i][j]; }),
+            rowsOf([&](size_t i, size_t j) { return a[i][j] * s; }),
+        };
+    };
+    isa.transpose = [](const Rows& a) {
+        std::vector<const double*> rows;
+        for (const auto& row : a) rows.push_back(row.data());
+        return Runner::with(
+            [&](auto tag) { return detail::transposedRowsWith(tag, rows.data(), a.size(), a[0].size()); });
+    };
+    return isa;
+}
+
 struct OnAvx512 {
     template <template <class> class Algorithm, class... Args>
     static decltype(auto) run(Args&&... args) { return detail::runAvx512<Algorithm>(args...); }
@@ -255,18 +298,22 @@ struct OnAvx512 {
 struct OnAvx2 {
     template <template <class> class Algorithm, class... Args>
     static decltype(auto) run(Args&&... args) { return detail::runAvx2<Algorithm>(args...); }
+    template <class Build>
+    static auto with(const Build& build) { return detail::withAvx2(build); }
 };
 struct OnBaseline {
     template <template <class> class Algorithm, class... Args>
     static decltype(auto) run(Args&&... args) { return detail::runBaseline<Algorithm>(args...); }
+    template <class Build>
+    static auto with(const Build& build) { return detail::withBaseline(build); }
 };
 
 std::vector<IsaCase> isaCases() {
     const auto best = detail::bestIsa();
     return {
         isaCase<OnAvx512>("avx512", best == detail::Isa::Avx512),
-        isaCase<OnAvx2>("avx2", best != detail::Isa::Baseline),
-        isaCase<OnBaseline>("baseline", true),
+        withRowBuilders<OnAvx2>(isaCase<OnAvx2>("avx2", best != detail::Isa::Baseline)),
+        withRowBuilders<OnBaseline>(isaCase<OnBaseline>("baseline", true)),
     };
 }
 
@@ -421,6 +468,45 @@ TEST_P(Kernels, InverseOfADiagonalKeepsNegativeZerosBeyondThePanel) {
     const Rows inverse = GetParam().inverse(a);
     EXPECT_FALSE(std::signbit(inverse[62][64]));
     expectSameBits(referenceInverse(a), inverse);
+}
+
+TEST_P(Kernels, ElementWiseMatchesThePlainLoops) {
+    if (!GetParam().elementWise) GTEST_SKIP() << "AVX-512 CPUs build rows with AVX2";
+    const double scalars[] = {2.5, -0.0, 1e-300, std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN()};
+    for (Fill fill : {Fill::Uniform, Fill::SpecialValues})
+        for (size_t n : sizes)
+            for (double s : scalars) {
+                SCOPED_TRACE("n = " + std::to_string(n) + ", s = " + std::to_string(s));
+                const Rows a = randomRows(3, n, fill, rng), b = randomRows(3, n, fill, rng);
+                const std::vector<Rows> expected = referenceElementWise(a, b, s);
+                const std::vector<Rows> actual = GetParam().elementWise(a, b, s);
+                for (size_t k = 0; k < expected.size(); ++k) expectSameBits(expected[k], actual[k]);
+            }
+}
+
+TEST_P(Kernels, TransposeMovesEveryBitPattern) {
+    // Shapes on both sides of every block width (2, 4), and elements of
+    // random bits: NaN payloads, signed zeros and subnormals move unchanged.
+    if (!GetParam().transpose) GTEST_SKIP() << "AVX-512 CPUs build rows with AVX2";
+    const size_t orders[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33, 64, 65};
+    for (size_t m : orders)
+        for (size_t n : orders) {
+            Rows a(m, std::vector<double>(n));
+            for (auto& row : a)
+                for (double& x : row) {
+                    const uint64_t word = rng();
+                    std::memcpy(&x, &word, sizeof x);
+                }
+            const Rows t = GetParam().transpose(a);
+            ASSERT_EQ(t.size(), n);
+            for (size_t j = 0; j < n; ++j) {
+                ASSERT_EQ(t[j].size(), m);
+                for (size_t i = 0; i < m; ++i)
+                    ASSERT_EQ(std::memcmp(&t[j][i], &a[i][j], sizeof(double)), 0)
+                        << m << " x " << n << " at (" << i << ", " << j << ")";
+            }
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, Kernels, ::testing::ValuesIn(isaCases()),
