@@ -30,16 +30,20 @@ def calls_per_batch(timer, batch_ns):
 def paired_rounds(timers, budget):
     """Times each of the named timers (anything with timeit(calls) returning nanoseconds, such as
     timeit.Timer on a perf_counter_ns clock) in alternating batches: each name's time per call in
-    every round, so that the ratios of one round compare calls made under the same load."""
+    every round, so that the ratios of one round compare calls made under the same load.
+
+    Each round starts one name later than the one before: wide vector instructions (numpy's, say)
+    lower the core's clock for a while after they run, and whichever batch came next would pay
+    for that in every round."""
     calls = {name: calls_per_batch(timer, budget.batch_ns) for name, timer in timers.items()}
-    rounds = {name: [] for name in timers}
-    done = next(iter(rounds.values()))  # every name has as many rounds as the first
+    names = list(timers)
+    rounds = {name: [] for name in names}
     start = time.perf_counter_ns()
-    while len(done) < budget.max_rounds and (
-        len(done) < budget.min_rounds or time.perf_counter_ns() - start < budget.case_ns
-    ):
-        for name, timer in timers.items():
-            rounds[name].append(timer.timeit(calls[name]) / calls[name])
+    count = 0
+    while count < budget.max_rounds and (count < budget.min_rounds or time.perf_counter_ns() - start < budget.case_ns):
+        for name in names[count % len(names):] + names[:count % len(names)]:
+            rounds[name].append(timers[name].timeit(calls[name]) / calls[name])
+        count += 1
     return rounds
 
 
