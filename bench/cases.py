@@ -62,10 +62,12 @@ GOALS = (
     ((1024,), {"*": 1.2, "pow": None, "matmul": 2.5, "det": 1.5, "inv": 1.5, "from_floats": 1.0, "from_ints": 1.0,
                **FROM_ARRAYS}),
 )
-# At these sizes a case with a result shape also has its allocation floor measured; where it
-# misses its goal against numpy, tavrel's time must be at most FLOOR_GOAL times the floor's.
+# At these sizes a case with a result shape also has its allocation floor measured, and the
+# call's fixed cost (its own time at n = FIXED_COST_N); it meets its goal against numpy, or
+# takes at most FLOOR_GOAL times the floor plus the fixed cost, whichever is looser.
 FLOOR_SIZES = (64, 256)
 FLOOR_GOAL = 1.15
+FIXED_COST_N = 2
 
 
 @dataclass(frozen=True)

@@ -1,33 +1,37 @@
-"""The allocation floor of a result: bench/floor.cpp, built on first use and run in this process."""
+"""The allocation floor of a result: bench/floor.cpp, built like the module and run in this process."""
 import ctypes
-import os
-import statistics
+import functools
 import subprocess
+import sys
 from pathlib import Path
 
-SOURCE = Path(__file__).resolve().with_name("floor.cpp")
-LIBRARY = SOURCE.parents[1] / "build" / "bench" / "libfloor.so"
+ROOT = Path(__file__).resolve().parents[1]
+BUILD = ROOT / "build" / "bench" / "floor"
+BIN = Path(sys.executable).parent  # the venv's cmake and ninja, which build the module too
 
 
-def _library():
-    if not LIBRARY.exists() or LIBRARY.stat().st_mtime < SOURCE.stat().st_mtime:
-        LIBRARY.parent.mkdir(parents=True, exist_ok=True)
-        compiler = os.environ.get("CXX", "c++")
-        subprocess.run([compiler, "-std=c++17", "-O2", "-shared", "-fPIC", str(SOURCE), "-o", str(LIBRARY)], check=True)
-    library = ctypes.CDLL(str(LIBRARY))
+@functools.cache
+def _floor_nanoseconds():
+    """Configures and builds the floor from the project's CMakeLists.txt, where pybind11_add_module
+    in a Release build gives it the module's compiler and flags (-O3, LTO, -ffp-contract=off, ...)."""
+    import pybind11
+
+    subprocess.run([BIN / "cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", f"-DCMAKE_MAKE_PROGRAM={BIN / 'ninja'}",
+                    "-DCMAKE_BUILD_TYPE=Release", "-DTAVREL_BENCH_FLOOR=ON", f"-DPython_EXECUTABLE={sys.executable}",
+                    f"-Dpybind11_DIR={pybind11.get_cmake_dir()}"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([BIN / "cmake", "--build", BUILD, "--target", "tavrelFloor"], check=True, stdout=subprocess.DEVNULL)
+    library = ctypes.CDLL(str(next(BUILD.glob("tavrelFloor*.so"))))
     library.floorNanoseconds.argtypes = [ctypes.c_size_t, ctypes.c_size_t, ctypes.c_size_t]
     library.floorNanoseconds.restype = ctypes.c_double
-    return library
+    return library.floorNanoseconds
 
 
-_floor = None
+class Timer:
+    """Making and freeing a rows x cols table of row vectors, each row copied from a source row,
+    timed like a timeit.Timer on a nanosecond clock: timeit(calls) is the nanoseconds of `calls`."""
 
+    def __init__(self, rows, cols):
+        self.rows, self.cols = rows, cols
 
-def floor_ns(rows, cols, budget):
-    """Median time of making and freeing a rows x cols table of row vectors, each element written once."""
-    global _floor
-    _floor = _floor or _library().floorNanoseconds
-    calls = 1
-    while _floor(rows, cols, calls) * calls < budget.batch_ns:
-        calls *= 2
-    return statistics.median(_floor(rows, cols, calls) for _ in range(budget.max_rounds))
+    def timeit(self, calls):
+        return _floor_nanoseconds()(self.rows, self.cols, calls) * calls

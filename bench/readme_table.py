@@ -10,10 +10,15 @@ RESULTS = Path(__file__).resolve().parent / "results.json"
 
 
 def cell(result):
-    ratio = f"{result['ratio']:.2f}"
-    if result.get("goal_is_floor"):
-        return f"{ratio} ({result['floor_ratio']:.2f}× floor, ≤{result['goal']:g})"
-    return f"{ratio} (≤{result['goal']:g})" if result.get("goal") is not None else ratio
+    """The ratio to numpy with its goal; where the floor was timed, then time ÷ (floor + fixed cost) with its goal."""
+    text = f"{result['ratio']:.2f}"
+    if result.get("goal") is not None:
+        text += f" (≤{result['goal']:g})"
+    if result.get("floor_ratio") is not None:
+        text += f"; {result['floor_ratio']:.2f} (≤{result['floor_goal']:g})"
+    if result.get("passed") is False:
+        text += " **missed**"
+    return text
 
 
 def main():

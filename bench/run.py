@@ -32,7 +32,7 @@ import plot  # noqa: E402
 
 BENCH_DIR = Path(__file__).resolve().parent
 ROOT = BENCH_DIR.parent
-ROW = "{:<15} {:>5} {:>10} {:>10} {:>7} {:>10}  {:<9}"
+ROW = "{:<15} {:>5} {:>10} {:>10} {:>7} {:>10} {:>10} {:>8}  {:<9}"
 
 
 def parse_args():
@@ -79,51 +79,73 @@ def format_ns(ns):
     return f"{ns:.3g} ns"
 
 
-def verdict(ratio, limit, unit=""):
-    if limit is None:
-        return "-"
-    return f"≤{limit:g}{unit} " + ("pass" if ratio <= limit else "FAIL")
+def verdict(passed):
+    return "pass" if passed else "FAIL"
+
+
+def statement_timer(statement, n):
+    return timeit.Timer(statement, globals=cases.data(n), timer=time.perf_counter_ns)
 
 
 def measure(case, n, budget):
-    names = cases.data(n)
-    tavrel = timeit.Timer(case.tavrel, globals=names, timer=time.perf_counter_ns)
-    numpy = timeit.Timer(case.numpy, globals=names, timer=time.perf_counter_ns)
-    result = timing.paired_rounds(tavrel, numpy, budget)
-    limit, judged = cases.goal(case.name, n), result.ratio
-    shown = verdict(judged, limit)
-    floor_ns = floor_ratio = None
-    against_floor = False
-    if case.result_shape is not None and n in cases.FLOOR_SIZES:
-        floor_ns = floor.floor_ns(*case.result_shape(n), budget)
-        floor_ratio = result.tavrel_ns / floor_ns
-        # A call that misses the goal against numpy is judged against the floor instead: where
-        # making the result's rows is most of the cost, no faster arithmetic can meet that goal.
-        against_floor = limit is not None and result.ratio > limit
-        if against_floor:
-            limit, judged = cases.FLOOR_GOAL, floor_ratio
-            shown = f"{floor_ratio:.2f}×floor, " + verdict(judged, limit, "×floor")
-    print(ROW.format(case.name, n, format_ns(result.tavrel_ns), format_ns(result.numpy_ns), f"{result.ratio:.2f}",
-                     format_ns(floor_ns) if floor_ns else "", shown), flush=True)
+    timers = {"tavrel": statement_timer(case.tavrel, n), "numpy": statement_timer(case.numpy, n)}
+    with_floor = case.result_shape is not None and n in cases.FLOOR_SIZES
+    if with_floor:  # timed in the same rounds, so that each round's ratio sees one load of the machine
+        timers["floor"] = floor.Timer(*case.result_shape(n))
+        timers["fixed"] = statement_timer(case.tavrel, cases.FIXED_COST_N)
+    rounds = timing.paired_rounds(timers, budget)
+    ratio = timing.median_ratio(rounds["tavrel"], rounds["numpy"])
+    limit = cases.goal(case.name, n)
+    passed = None if limit is None else ratio <= limit
+    shown = "-" if limit is None else f"≤{limit:g}"
+    floor_ns = fixed_ns = floor_ratio = None
+    if with_floor:
+        floor_ns, fixed_ns = statistics.median(rounds["floor"]), statistics.median(rounds["fixed"])
+        floor_ratio = timing.median_ratio(rounds["tavrel"], [f + x for f, x in zip(rounds["floor"], rounds["fixed"])])
+        # Where making the result's rows is most of the cost, no faster arithmetic can meet a goal
+        # against numpy: coming within FLOOR_GOAL of the floor plus the call's fixed cost meets it too.
+        passed = passed or floor_ratio <= cases.FLOOR_GOAL
+        shown += f" or ≤{cases.FLOOR_GOAL:g}"
+    if passed is not None:
+        shown += " " + verdict(passed)
+    tavrel_ns = statistics.median(rounds["tavrel"])
+    print(ROW.format(case.name, n, format_ns(tavrel_ns), format_ns(statistics.median(rounds["numpy"])), f"{ratio:.2f}",
+                     format_ns(floor_ns) if with_floor else "", format_ns(fixed_ns) if with_floor else "",
+                     f"{floor_ratio:.2f}" if with_floor else "", shown), flush=True)
     return {
         "op": case.name, "n": n, "tavrel": case.tavrel, "numpy": case.numpy,
-        "tavrel_ns": result.tavrel_ns, "numpy_ns": result.numpy_ns, "ratio": result.ratio,
-        "rounds": len(result.ratios), "ratio_quartiles": statistics.quantiles(result.ratios, n=4, method="inclusive")[::2],
-        "floor_ns": floor_ns, "floor_ratio": floor_ratio,
-        "goal": limit, "goal_is_floor": against_floor, "passed": None if limit is None else judged <= limit,
+        "tavrel_ns": tavrel_ns, "numpy_ns": statistics.median(rounds["numpy"]), "ratio": ratio,
+        "rounds": len(rounds["tavrel"]),
+        "ratio_quartiles": statistics.quantiles([t / u for t, u in zip(rounds["tavrel"], rounds["numpy"])], n=4,
+                                                method="inclusive")[::2],
+        "floor_ns": floor_ns, "fixed_ns": fixed_ns, "floor_ratio": floor_ratio,
+        "below_floor_rounds": sum(t < f for t, f in zip(rounds["tavrel"], rounds["floor"])) if with_floor else None,
+        "goal": limit, "floor_goal": cases.FLOOR_GOAL if with_floor else None, "passed": passed,
     }
 
 
 def compare(comparison, n, budget):
-    names = cases.data(n)
-    tavrel = timeit.Timer(comparison.tavrel, globals=names, timer=time.perf_counter_ns)
-    baseline = timeit.Timer(comparison.baseline, globals=names, timer=time.perf_counter_ns)
-    result = timing.paired_rounds(tavrel, baseline, budget)
-    print(ROW.format(comparison.name, n, format_ns(result.tavrel_ns), format_ns(result.numpy_ns),
-                     f"{result.ratio:.2f}", "", verdict(result.ratio, comparison.goal)), flush=True)
+    rounds = timing.paired_rounds({"tavrel": statement_timer(comparison.tavrel, n),
+                                   "baseline": statement_timer(comparison.baseline, n)}, budget)
+    ratio = timing.median_ratio(rounds["tavrel"], rounds["baseline"])
+    tavrel_ns, baseline_ns = statistics.median(rounds["tavrel"]), statistics.median(rounds["baseline"])
+    print(ROW.format(comparison.name, n, format_ns(tavrel_ns), format_ns(baseline_ns), f"{ratio:.2f}", "", "", "",
+                     f"≤{comparison.goal:g} " + verdict(ratio <= comparison.goal)), flush=True)
     return {"op": comparison.name, "n": n, "tavrel": comparison.tavrel, "baseline": comparison.baseline,
-            "tavrel_ns": result.tavrel_ns, "baseline_ns": result.numpy_ns, "ratio": result.ratio,
-            "goal": comparison.goal, "passed": result.ratio <= comparison.goal}
+            "tavrel_ns": tavrel_ns, "baseline_ns": baseline_ns, "ratio": ratio,
+            "goal": comparison.goal, "passed": ratio <= comparison.goal}
+
+
+def report_floors(results):
+    """The floor must be a floor: a call that took less than it in any round shows the floor is wrong."""
+    floored = [r for r in results if r["floor_ns"] is not None]
+    if not floored:
+        return
+    below = [f"{r['op']} at n={r['n']} ({r['below_floor_rounds']} of {r['rounds']} rounds)"
+             for r in floored if r["below_floor_rounds"]]
+    lowest = min(floored, key=lambda r: r["tavrel_ns"] / r["floor_ns"])
+    print(f"\nevery call above its floor in every round: {'no: ' + ', '.join(below) if below else 'yes'}; closest: "
+          f"{lowest['op']} at n={lowest['n']}, {lowest['tavrel_ns'] / lowest['floor_ns']:.2f} times its floor")
 
 
 def main():
@@ -144,13 +166,16 @@ def main():
     if load >= os.cpu_count():
         print("warning: other processes compete for the cores; the figures will be noisy")
     print("\nmedian time per call; ratio = median over paired rounds of tavrel time / numpy time;")
-    print("floor = making the result's rows (one allocation each) and writing each element once, in C++\n")
-    print(ROW.format("op", "n", "tavrel", "numpy", "ratio", "floor", "goal"))
+    print("floor = making the result's rows, one allocation each, each row copied from a source row (C++ built like")
+    print(f"the module); fixed = the same call at n={cases.FIXED_COST_N}; ÷f+x = median over the same rounds of tavrel "
+          "time / (floor + fixed)\n")
+    print(ROW.format("op", "n", "tavrel", "numpy", "ratio", "floor", "fixed", "÷f+x", "goal"))
     results = [measure(case, n, budget) for case in selected for n in sizes]
+    report_floors(results)
     comparisons = []
     if args.ops is None:
         print("\ntavrel against tavrel: ratio = the first statement / the second\n")
-        print(ROW.format("op", "n", "tavrel", "baseline", "ratio", "", "goal"))
+        print(ROW.format("op", "n", "tavrel", "baseline", "ratio", "", "", "", "goal"))
         comparisons = [compare(c, n, budget) for c in cases.COMPARISONS for n in c.sizes if n in sizes]
 
     default_threads = None

@@ -1,4 +1,4 @@
-"""Paired timing rounds: a batch of tavrel calls, then a batch of numpy calls, repeated."""
+"""Paired timing rounds: a batch of each statement in turn (tavrel, numpy, ...), repeated."""
 import math
 import statistics
 import time
@@ -17,14 +17,6 @@ FULL = Budget(batch_ns=2_000_000, min_rounds=3, max_rounds=31, case_ns=2_000_000
 QUICK = Budget(batch_ns=500_000, min_rounds=2, max_rounds=3, case_ns=100_000_000)
 
 
-@dataclass(frozen=True)
-class Measurement:
-    tavrel_ns: float  # median time of one call
-    numpy_ns: float
-    ratio: float      # median of the per-round ratios tavrel / numpy
-    ratios: list      # every round's ratio, to judge the spread
-
-
 def calls_per_batch(timer, batch_ns):
     """How many calls make a batch of at least batch_ns; the first call doubles as warm-up."""
     calls = 1
@@ -35,18 +27,26 @@ def calls_per_batch(timer, batch_ns):
     return calls
 
 
-def paired_rounds(tavrel_timer, numpy_timer, budget):
-    """Times both timeit.Timer objects (perf_counter_ns clocks) in alternating batches."""
-    tavrel_calls = calls_per_batch(tavrel_timer, budget.batch_ns)
-    numpy_calls = calls_per_batch(numpy_timer, budget.batch_ns)
-    tavrel_times, numpy_times = [], []
+def paired_rounds(timers, budget):
+    """Times each of the named timers (anything with timeit(calls) returning nanoseconds, such as
+    timeit.Timer on a perf_counter_ns clock) in alternating batches: each name's time per call in
+    every round, so that the ratios of one round compare calls made under the same load.
+
+    Each round starts one name later than the one before: wide vector instructions (numpy's, say)
+    lower the core's clock for a while after they run, and whichever batch came next would pay
+    for that in every round."""
+    calls = {name: calls_per_batch(timer, budget.batch_ns) for name, timer in timers.items()}
+    names = list(timers)
+    rounds = {name: [] for name in names}
     start = time.perf_counter_ns()
-    while len(tavrel_times) < budget.max_rounds and (
-        len(tavrel_times) < budget.min_rounds or time.perf_counter_ns() - start < budget.case_ns
-    ):
-        tavrel_times.append(tavrel_timer.timeit(tavrel_calls) / tavrel_calls)
-        numpy_times.append(numpy_timer.timeit(numpy_calls) / numpy_calls)
-    ratios = [t / u for t, u in zip(tavrel_times, numpy_times)]
-    return Measurement(
-        statistics.median(tavrel_times), statistics.median(numpy_times), statistics.median(ratios), ratios
-    )
+    count = 0
+    while count < budget.max_rounds and (count < budget.min_rounds or time.perf_counter_ns() - start < budget.case_ns):
+        for name in names[count % len(names):] + names[:count % len(names)]:
+            rounds[name].append(timers[name].timeit(calls[name]) / calls[name])
+        count += 1
+    return rounds
+
+
+def median_ratio(numerators, denominators):
+    """The median of the per-round ratios."""
+    return statistics.median(t / u for t, u in zip(numerators, denominators))

@@ -51,6 +51,17 @@ double toDouble<Bool>(const char* p) {
 // compiler vectorises (a copy for doubles); any other row element by element.
 template <class T>
 TAVREL_INLINE Rows copyRows(const char* data, Py_ssize_t rowStride, Py_ssize_t colStride, size_t rows, size_t cols) {
+    if constexpr (std::is_same_v<T, double>) {
+        // Contiguous, aligned columns of doubles: the matrix is their transpose.
+        constexpr auto size = static_cast<Py_ssize_t>(sizeof(double));
+        if (rowStride == size && std::abs(colStride) > size && colStride % size == 0 &&
+            reinterpret_cast<uintptr_t>(data) % alignof(double) == 0) {
+            std::vector<const double*> columns(cols);
+            for (size_t j = 0; j < cols; ++j)
+                columns[j] = reinterpret_cast<const double*>(data + static_cast<Py_ssize_t>(j) * colStride);
+            return tavrel::detail::transposedRows(columns.data(), cols, rows);
+        }
+    }
     Rows result;
     result.reserve(rows);
     if (std::abs(rowStride) < std::abs(colStride)) {

@@ -24,10 +24,11 @@
 #include "tavrel/determinant.hpp"
 #include "tavrel/dispatch.hpp"
 #include "tavrel/equality.hpp"
-#include "tavrel/generated_row.hpp"
+#include "tavrel/elementwise.hpp"
 #include "tavrel/inverse.hpp"
 #include "tavrel/product.hpp"
 #include "tavrel/target_namespace.hpp"
+#include "tavrel/transpose.hpp"
 #include "tavrel/unfused.hpp"
 
 TAVREL_UNFUSED_BEGIN
@@ -69,27 +70,15 @@ class Matrix {
 
     // Every element op(e), or op(e, f) with the matching element f of `other`, row by row.
     template <class Op>
-    TAVREL_UNFUSED Matrix elementWise(Op op) const {
-        Rows rows;
-        rows.reserve(nrows);
-        for (const auto& row : container) {
-            const double* src = row.data();
-            rows.push_back(detail::generatedRow(ncols, [&](size_t j) { return op(src[j]); }));
-        }
-        return Matrix(std::move(rows));
+    Matrix elementWise(Op op) const {
+        return Matrix(detail::elementRows(nrows, ncols, [&](size_t i, size_t j) { return op(container[i][j]); }));
     }
 
     template <class Op>
-    TAVREL_UNFUSED Matrix elementWise(const Matrix& other, Op op) const {
+    Matrix elementWise(const Matrix& other, Op op) const {
         requireSameShape(other);
-        Rows rows;
-        rows.reserve(nrows);
-        for (size_t i = 0; i < nrows; ++i) {
-            const double* lhs = container[i].data();
-            const double* rhs = other.container[i].data();
-            rows.push_back(detail::generatedRow(ncols, [&](size_t j) { return op(lhs[j], rhs[j]); }));
-        }
-        return Matrix(std::move(rows));
+        return Matrix(detail::elementRows(
+            nrows, ncols, [&](size_t i, size_t j) { return op(container[i][j], other.container[i][j]); }));
     }
 
 public:
@@ -205,17 +194,17 @@ public:
         return container[row][col];
     }
 
-    // Each output row is gathered from a table of the source rows and written
-    // once; the source rows' cache lines serve several output rows in turn.
+    // Transposed a band of output rows at a time, in register blocks, from a
+    // table of the source rows.
     Matrix transpose() const {
         if (nrows <= smallTransposeRows) {
             const double* rows[smallTransposeRows];  // no allocation for a small matrix's table
             for (size_t i = 0; i < nrows; ++i) rows[i] = container[i].data();
-            return gatheredColumns(rows);
+            return Matrix(detail::transposedRows(rows, nrows, ncols));
         }
         std::vector<const double*> rows(nrows);
         for (size_t i = 0; i < nrows; ++i) rows[i] = container[i].data();
-        return gatheredColumns(rows.data());
+        return Matrix(detail::transposedRows(rows.data(), nrows, ncols));
     }
 
     // LU factorisation with partial pivoting; a column whose best pivot is
@@ -332,15 +321,6 @@ public:
     }
 
 private:
-    // The columns of the rows in `rows` (this matrix's), each as a row.
-    Matrix gatheredColumns(const double* const* rows) const {
-        Rows transposeContainer;
-        transposeContainer.reserve(ncols);
-        for (size_t j = 0; j < ncols; ++j)
-            transposeContainer.push_back(detail::generatedRow(nrows, [&](size_t i) { return rows[i][j]; }));
-        return Matrix(std::move(transposeContainer));
-    }
-
     // A copy with `row` inserted in front of row `idx`; the callers have checked both.
     Matrix withRowAt(std::vector<double> row, size_t idx) const {
         Matrix result(*this);

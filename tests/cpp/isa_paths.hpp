@@ -9,9 +9,11 @@
 
 #include "tavrel/determinant.hpp"
 #include "tavrel/dispatch.hpp"
+#include "tavrel/elementwise.hpp"
 #include "tavrel/equality.hpp"
 #include "tavrel/inverse.hpp"
 #include "tavrel/product.hpp"
+#include "tavrel/transpose.hpp"
 
 namespace isapaths {
 
@@ -24,6 +26,9 @@ struct IsaCase {
     double (*determinant)(Rows);
     Rows (*inverse)(Rows);  // throws as the library does
     bool (*withinTolerance)(const Rows&, const Rows&, double);
+    // The row builders, where they have an entry of their own for this instruction set.
+    std::vector<Rows> (*elementWise)(const Rows&, const Rows&, double);  // as plain::referenceElementWise
+    Rows (*transpose)(const Rows&);
 };
 
 // How GoogleTest shows a case.
@@ -50,7 +55,36 @@ IsaCase isaCase(std::string name, bool available) {
         [](const Rows& a, const Rows& b, double eps) {
             return Runner::template run<detail::WithinTolerance>(a, b, eps);
         },
+        nullptr,
+        nullptr,
     };
+}
+
+// The row builders run through the entries the library has: AVX2 and baseline.
+template <class Runner>
+IsaCase withRowBuilders(IsaCase isa) {
+    namespace detail = tavrel::detail;
+    isa.elementWise = [](const Rows& a, const Rows& b, double s) {
+        const auto rowsOf = [&](const auto& element) {
+            return Runner::with(
+                [&](auto tag) { return detail::elementRowsWith(tag, a.size(), a[0].size(), element); });
+        };
+        return std::vector<Rows>{
+            rowsOf([&](size_t i, size_t j) { return a[i][j] + b[i][j]; }),
+            rowsOf([&](size_t i, size_t j) { return a[i][j] - b[i][j]; }),
+            rowsOf([&](size_t i, size_t j) { return a[i][j] + s; }),
+            rowsOf([&](size_t i, size_t j) { return a[i][j] - s; }),
+            rowsOf([&](size_t i, size_t j) { return s - a[i][j]; }),
+            rowsOf([&](size_t i, size_t j) { return a[i][j] * s; }),
+        };
+    };
+    isa.transpose = [](const Rows& a) {
+        std::vector<const double*> rows;
+        for (const auto& row : a) rows.push_back(row.data());
+        return Runner::with(
+            [&](auto tag) { return detail::transposedRowsWith(tag, rows.data(), a.size(), a[0].size()); });
+    };
+    return isa;
 }
 
 struct OnAvx512 {
@@ -60,10 +94,14 @@ struct OnAvx512 {
 struct OnAvx2 {
     template <template <class> class Algorithm, class... Args>
     static decltype(auto) run(Args&&... args) { return tavrel::detail::runAvx2<Algorithm>(args...); }
+    template <class Build>
+    static auto with(const Build& build) { return tavrel::detail::withAvx2(build); }
 };
 struct OnBaseline {
     template <template <class> class Algorithm, class... Args>
     static decltype(auto) run(Args&&... args) { return tavrel::detail::runBaseline<Algorithm>(args...); }
+    template <class Build>
+    static auto with(const Build& build) { return tavrel::detail::withBaseline(build); }
 };
 
 // Every instruction set, marked with whether this CPU can run it.
@@ -71,8 +109,8 @@ inline std::vector<IsaCase> isaCases() {
     const auto best = tavrel::detail::bestIsa();
     return {
         isaCase<OnAvx512>("avx512", best == tavrel::detail::Isa::Avx512),
-        isaCase<OnAvx2>("avx2", best != tavrel::detail::Isa::Baseline),
-        isaCase<OnBaseline>("baseline", true),
+        withRowBuilders<OnAvx2>(isaCase<OnAvx2>("avx2", best != tavrel::detail::Isa::Baseline)),
+        withRowBuilders<OnBaseline>(isaCase<OnBaseline>("baseline", true)),
     };
 }
 

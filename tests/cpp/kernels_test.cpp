@@ -1,6 +1,6 @@
 // The blocked, vectorised kernels against plain loops in the stated orders,
 // bit for bit, on every instruction set this CPU can run, at sizes that cross
-// every tile, panel and block boundary.
+// every vector, tile, panel and block boundary.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -139,6 +139,7 @@ Rows structuredRows(Structure s, size_t n, bool signedZeros, std::mt19937_64& rn
 
 using isapaths::IsaCase;
 using plain::referenceDeterminant;
+using plain::referenceElementWise;
 using plain::referenceInverse;
 using plain::referenceProduct;
 
@@ -293,6 +294,45 @@ TEST_P(Kernels, InverseOfADiagonalKeepsNegativeZerosBeyondThePanel) {
     const Rows inverse = GetParam().inverse(a);
     EXPECT_FALSE(std::signbit(inverse[62][64]));
     expectSameBits(referenceInverse(a), inverse);
+}
+
+TEST_P(Kernels, ElementWiseMatchesThePlainLoops) {
+    if (!GetParam().elementWise) GTEST_SKIP() << "AVX-512 CPUs build rows with AVX2";
+    const double scalars[] = {2.5, -0.0, 1e-300, std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN()};
+    for (Fill fill : {Fill::Uniform, Fill::SpecialValues})
+        for (size_t n : sizes)
+            for (double s : scalars) {
+                SCOPED_TRACE("n = " + std::to_string(n) + ", s = " + std::to_string(s));
+                const Rows a = randomRows(3, n, fill, rng), b = randomRows(3, n, fill, rng);
+                const std::vector<Rows> expected = referenceElementWise(a, b, s);
+                const std::vector<Rows> actual = GetParam().elementWise(a, b, s);
+                for (size_t k = 0; k < expected.size(); ++k) expectSameBits(expected[k], actual[k]);
+            }
+}
+
+TEST_P(Kernels, TransposeMovesEveryBitPattern) {
+    // Shapes on both sides of every block width (2, 4), and elements of
+    // random bits: NaN payloads, signed zeros and subnormals move unchanged.
+    if (!GetParam().transpose) GTEST_SKIP() << "AVX-512 CPUs build rows with AVX2";
+    const size_t orders[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33, 64, 65};
+    for (size_t m : orders)
+        for (size_t n : orders) {
+            Rows a(m, std::vector<double>(n));
+            for (auto& row : a)
+                for (double& x : row) {
+                    const uint64_t word = rng();
+                    std::memcpy(&x, &word, sizeof x);
+                }
+            const Rows t = GetParam().transpose(a);
+            ASSERT_EQ(t.size(), n);
+            for (size_t j = 0; j < n; ++j) {
+                ASSERT_EQ(t[j].size(), m);
+                for (size_t i = 0; i < m; ++i)
+                    ASSERT_EQ(std::memcmp(&t[j][i], &a[i][j], sizeof(double)), 0)
+                        << m << " x " << n << " at (" << i << ", " << j << ")";
+            }
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, Kernels, ::testing::ValuesIn(isapaths::isaCases()),

@@ -91,6 +91,18 @@ inline TAVREL_UNFUSED bool referenceWithinTolerance(const Rows& a, const Rows& b
     return true;
 }
 
+// a + b, a - b, a + s, a - s, s - a and a * s, element by element.
+inline TAVREL_UNFUSED std::vector<Rows> referenceElementWise(const Rows& a, const Rows& b, double s) {
+    std::vector<Rows> results(6, a);
+    for (size_t i = 0; i < a.size(); ++i)
+        for (size_t j = 0; j < a[i].size(); ++j) {
+            const double x = a[i][j], y = b[i][j];
+            const double values[] = {x + y, x - y, x + s, x - s, s - x, x * s};
+            for (size_t k = 0; k < results.size(); ++k) results[k][i][j] = values[k];
+        }
+    return results;
+}
+
 TAVREL_UNFUSED_END
 
 }  // namespace plain

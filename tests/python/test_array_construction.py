@@ -77,6 +77,7 @@ def layouts(a):
     return {
         "C": a,
         "Fortran": np.asfortranarray(a),
+        "Fortran, columns reversed": np.asfortranarray(a)[:, ::-1],
         "transposed": a.T,
         "every other": a[::2, ::3],
         "reversed": a[::-1, ::-1],
@@ -88,8 +89,9 @@ def layouts(a):
 
 
 @pytest.mark.parametrize("dtype", ["f8", "f4", "i8", "u1", "?"])
-def test_layouts(dtype):
-    a = special_values(dtype, (9, 7))
+@pytest.mark.parametrize("shape", [(9, 7), (17, 33)], ids=str)  # the second crosses every block of a transpose
+def test_layouts(dtype, shape):
+    a = special_values(dtype, shape)
     for name, view in layouts(a).items():
         assert assert_routes_agree(view)[0] == "matrix", name
 

@@ -1,0 +1,63 @@
+// Runs a row builder compiled for AVX2 where the CPU has it.
+//
+// build(VectorTag<V>{}) is called from an entry function of the matching
+// target, V being that set's vector of doubles. The entry inlines everything
+// it calls (flatten), so that loops inside standard library templates, such
+// as a row filled from an iterator, are compiled and vectorised for its
+// target too; the builder's own instantiation, and every lambda inside it,
+// differ from one vector type to the next, so no function compiled for one
+// target is shared with another.
+//
+// These builders spend most of their time allocating rows, and the clock of
+// the core is what decides it. Floating-point arithmetic on 256-bit vectors
+// (and any instruction on 512-bit ones) lowers that clock for a while after
+// it runs, which slows the interpreter and the allocator around the call
+// more than the wider vectors save: `m * 2.5` at n = 64 took 25 % longer
+// from Python with 256-bit arithmetic than with 128-bit, and Python code run
+// right after it 18 % longer. So the entry vectorises arithmetic with 128-bit
+// vectors, VEX-encoded; the transpose's 256-bit loads, shuffles and stores do
+// not lower the clock, and AVX-512 CPUs run this entry as well. (Clang has no
+// per-function setting for the width; it only changes the speed.)
+#pragma once
+
+#include "simd.hpp"
+#include "target_namespace.hpp"
+#include "unfused.hpp"
+
+#define TAVREL_FLATTEN __attribute__((flatten))
+#if defined(__clang__)
+#define TAVREL_AVX2_ROWS "avx2"
+#else
+#define TAVREL_AVX2_ROWS "avx2,prefer-vector-width=128"
+#endif
+
+TAVREL_UNFUSED_BEGIN
+
+TAVREL_DETAIL_BEGIN
+
+// Names a vector type without passing a value of it: a wide vector passed by
+// value would make GCC warn about an ABI it never uses here.
+template <class V>
+struct VectorTag {
+    using Vector = V;
+};
+
+template <class Build>
+TAVREL_TARGET(TAVREL_AVX2_ROWS) TAVREL_UNFUSED TAVREL_FLATTEN auto withAvx2(const Build& build) {
+    return build(VectorTag<Vec4>{});
+}
+
+template <class Build>
+TAVREL_UNFUSED TAVREL_FLATTEN auto withBaseline(const Build& build) {
+    return build(VectorTag<Vec2>{});
+}
+
+template <class Build>
+auto withBestVectors(const Build& build) {
+    if (bestIsa() != Isa::Baseline) return withAvx2(build);
+    return withBaseline(build);
+}
+
+TAVREL_DETAIL_END
+
+TAVREL_UNFUSED_END
