@@ -16,17 +16,10 @@
 #include "unfused.hpp"
 #include "vector_entry.hpp"
 
-TAVREL_UNFUSED_BEGIN
-
+// The register blocks move elements without arithmetic and stay outside the
+// region: their intrinsics are compiled for the consumer's floating-point
+// unit, and a function that inlines them must be compiled for the same one.
 TAVREL_DETAIL_BEGIN
-
-// out[q][i + r] = src[r][j + q] for r, q from 0 to L - 1: the L x L block of
-// rows src[0 .. L-1] at column j, transposed into the rows out at column i.
-template <class V>
-TAVREL_INLINE void transposeBlock(VectorTag<V>, const double* const* src, size_t j, double* const* out, size_t i) {
-    for (size_t q = 0; q < lanes<V>; ++q)
-        for (size_t r = 0; r < lanes<V>; ++r) out[q][i + r] = src[r][j + q];
-}
 
 #if TAVREL_X86_DISPATCH
 // Two rows' pairs at a time: the low and high elements of each pair are the two columns.
@@ -51,6 +44,21 @@ inline void transposeBlock(VectorTag<Vec4>, const double* const* src, size_t j, 
     }
 }
 #endif
+
+TAVREL_DETAIL_END
+
+TAVREL_UNFUSED_BEGIN
+
+TAVREL_DETAIL_BEGIN
+
+// out[q][i + r] = src[r][j + q] for r, q from 0 to L - 1: the L x L block of
+// rows src[0 .. L-1] at column j, transposed into the rows out at column i.
+template <class V>
+TAVREL_INLINE void transposeBlock(VectorTag<V>, const double* const* src, size_t j, double* const* out, size_t i) {
+    for (size_t q = 0; q < lanes<V>; ++q)
+        for (size_t r = 0; r < lanes<V>; ++r) out[q][i + r] = src[r][j + q];
+}
+
 
 // The transpose of `count` source rows of at least `length` elements: rows
 // 0 .. length-1, row k holding src[0][k], ..., src[count-1][k].
