@@ -2,9 +2,9 @@
 # make repro: the same bits from every compiler, level, instruction set,
 # architecture, floating-point environment and mix of targets. The fixed
 # workload of tests/repro/workload.py runs in the plain reference orders, in
-# the Python module and in C++ builds (g++ and two Clangs at four levels, with
-# and without -ffp-contract=off; GCC for aarch64, armhf, i686, ppc64le, s390x
-# and riscv64), natively and under qemu with older x86-64 CPU models; every
+# the Python module and in C++ builds (g++ and two Clangs at four levels
+# without -ffp-contract=off, and at -O2 with it; GCC for aarch64, armhf, i686,
+# ppc64le, s390x and riscv64), natively and under qemu with older x86-64 CPU models; every
 # run must print tests/repro/digests.txt, also when the program has set
 # rounding upward and flush-to-zero first. Every build passes the strict
 # warning set with -Werror. The builds without the flag must also have no
@@ -24,7 +24,11 @@ newest_clang=clang++-22  # the newest Clang Debian offers here
 compilers=(g++ clang++ "$newest_clang")
 levels=("-O0" "-O2" "-O2 -mavx2" "-O3 -march=native")
 aarch64_levels=("-O0" "-O2" "-O3")
-flags=("-ffp-contract=off" "")  # with and without
+# Without the flag at every level; with it at -O2 only, the documented build:
+# the flag can only take freedom from the compiler, so the rows without it
+# are the stricter proof.
+flags=("-ffp-contract=off" "")
+flagged_level=-O2
 # Debian architectures: GCC cross compiler, its qemu, the kernels it runs there.
 # i686 gets only -msse2: the header computes with SSE2 by itself.
 cross_archs=(armhf i686 ppc64le s390x riscv64)
@@ -122,7 +126,10 @@ x86_driver() {  # CXX LEVEL FLAG ROW [HASWELL_ROW NEHALEM_ROW HOSTILE_ROW FAST_M
   config=$(echo "$cxx $level $flag" | sed 's/ *$//')
   program="$out/$(id_of "$cxx $level $flag")"
   problems=$(build_driver "$cxx" objdump "$level" "$flag")
-  if [ -n "$problems" ]; then report "$row" "$config" "$native" "FAILED: $problems"; return; fi
+  if [ -n "$problems" ]; then
+    for row in "${@:4}"; do report "$row" "$config" "$native" "FAILED: $problems"; done
+    return
+  fi
   run_workload "$row" "$config" "$native" "$native_isa" "$program"
   if [ $# -ge 6 ]; then
     run_workload "$5" "$config" "qemu-x86_64 -cpu Haswell-v4, avx2 kernels" avx2 "$program" qemu-x86_64 -cpu Haswell-v4
@@ -137,14 +144,17 @@ x86_driver() {  # CXX LEVEL FLAG ROW [HASWELL_ROW NEHALEM_ROW HOSTILE_ROW FAST_M
 
 # ARCH LEVEL FLAG ROW [HOSTILE_ROW]: a GCC cross build under qemu.
 cross_driver() {
-  local arch=$1 cxx objdump config problems program runs_on
+  local arch=$1 cxx objdump config problems program runs_on row
   cxx=${cross_cxx[$arch]:-aarch64-linux-gnu-g++}
   objdump="${cxx%%-g++*}-objdump"
   runs_on="${cross_qemu[$arch]:-qemu-aarch64}, ${cross_isa[$arch]:-baseline} kernels"
   config=$(echo "$cxx $2 $3" | sed 's/ *$//')
   program="$out/$(id_of "$cxx $2 $3")"
   problems=$(build_driver "$cxx" "$objdump" "$2" "$3")
-  if [ -n "$problems" ]; then report "$4" "$config" "$runs_on" "FAILED: $problems"; return; fi
+  if [ -n "$problems" ]; then
+    for row in "${@:4}"; do report "$row" "$config" "$runs_on" "FAILED: $problems"; done
+    return
+  fi
   run_workload "$4" "$config" "$runs_on" "${cross_isa[$arch]:-baseline}" "$program" "${cross_qemu[$arch]:-qemu-aarch64}"
   if [ $# -eq 5 ]; then
     local modes="rounding upward"
@@ -245,6 +255,7 @@ new_row && spawn python_run "$ROW" "tavrelPy module (.venv)" "$native" module
 for cxx in "${compilers[@]}"; do
   for level in "${levels[@]}"; do
     for flag in "${flags[@]}"; do
+      if [ -n "$flag" ] && [ "$level" != "$flagged_level" ]; then continue; fi
       rows=()
       new_row && rows+=("$ROW")
       # Without -march the build runs on older CPUs too: their kernels, without the flag;
@@ -260,6 +271,7 @@ for cxx in "${compilers[@]}"; do
 done
 for level in "${aarch64_levels[@]}"; do
   for flag in "${flags[@]}"; do
+    if [ -n "$flag" ] && [ "$level" != "$flagged_level" ]; then continue; fi
     rows=()
     new_row && rows+=("$ROW")
     if [ "$level" = -O2 ] && [ -z "$flag" ]; then new_row && rows+=("$ROW"); fi

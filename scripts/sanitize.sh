@@ -26,7 +26,7 @@ cpp_build=$!
 wait "$cpp_build"
 
 echo "== C++ tests, sanitized"
-(cd build/sanitize-cpp && "$venv/bin/ctest" -j "$(nproc)" --output-on-failure -E '(\.native|_NOT_BUILT)$')
+(cd build/sanitize-cpp && "$venv/bin/ctest" -j "$(nproc)" --output-on-failure -E '_NOT_BUILT$')
 
 echo "== Python tests against the sanitized module"
 # The interpreter is not built with the sanitizer, so its runtime is preloaded,
@@ -38,4 +38,6 @@ export LD_PRELOAD="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=lib
 export PYTHONPATH="$PWD/build/sanitize-python" PYTHONMALLOC=malloc
 "$venv/bin/python" -c 'import tavrelPy, sys; sys.exit("sanitize-python" not in tavrelPy.__file__)'
 # Reports go straight to the terminal: a sanitizer ends the process at once.
-TAVREL_HYPOTHESIS_PROFILE="${TAVREL_HYPOTHESIS_PROFILE:-short}" "$venv/bin/python" -m pytest -q --capture=sys tests/python
+# The C++ package tests build plain C++ consumers: nothing for the sanitizers.
+TAVREL_HYPOTHESIS_PROFILE="${TAVREL_HYPOTHESIS_PROFILE:-short}" "$venv/bin/python" -m pytest -q --capture=sys \
+  --ignore=tests/python/test_cpp_package.py tests/python

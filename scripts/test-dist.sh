@@ -6,6 +6,9 @@
 # The tests come from the sdist, unpacked apart from this checkout: the folder
 # holds no built module, and the run starts in an empty folder, so the only
 # tavrelPy to import is the installed one (checked before the suite runs).
+# The artifacts hold the code make test has already tested at length, so the
+# random call sequences run in the short profile, and the C++ package tests,
+# which build the sdist's C++ sources and no artifact, run with the sdist only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -26,10 +29,10 @@ trap 'rm -rf "$work"' EXIT
 tar -xzf "$sdist" -C "$work"
 tests="$(ls -d "$work"/tavrel-*)/tests/python"
 
-# test_in_fresh_venv NAME INTERPRETER ARTIFACT REQUIREMENTS...
+# test_in_fresh_venv NAME INTERPRETER ARTIFACT PYTEST_OPTIONS REQUIREMENTS_FILE...
 test_in_fresh_venv() {
-  local name="$1" interpreter="$2" artifact="$3"
-  shift 3
+  local name="$1" interpreter="$2" artifact="$3" options="$4"
+  shift 4
   local venv="$work/venv-$name" run="$work/run-$name" requirements=()
   for file in "$@"; do requirements+=(-r "$root/$file"); done
   echo "== $(basename "$artifact") on $("$interpreter" -c 'import sys; print(sys.implementation.cache_tag + sys.abiflags)')"
@@ -42,18 +45,21 @@ test_in_fresh_venv() {
 import sys, sysconfig, tavrelPy
 print("tavrelPy from", tavrelPy.__file__)
 sys.exit(not tavrelPy.__file__.startswith(sysconfig.get_path("platlib") + "/"))'
-    "$venv/bin/python" -m pytest -q -p no:cacheprovider "$tests"
+    # shellcheck disable=SC2086 # the options are a list of words
+    TAVREL_HYPOTHESIS_PROFILE=short "$venv/bin/python" -m pytest -q -p no:cacheprovider $options "$tests"
   )
 }
 
 # The suites run on one core each: the free-threaded one, the longest, beside
 # the other two. Each run is a job of its own, so that set -e holds inside it.
 # mypy has no wheel for the free-threaded interpreter (its tests skip there).
-test_in_fresh_venv wheel-ft "$python_ft" "$wheel_ft" requirements-dev.txt >"$work/wheel-ft.log" 2>&1 &
+without_cpp_package="--ignore=$tests/test_cpp_package.py"
+test_in_fresh_venv wheel-ft "$python_ft" "$wheel_ft" "$without_cpp_package" requirements-dev.txt >"$work/wheel-ft.log" 2>&1 &
 free_threaded=$!
 status=0
-test_in_fresh_venv wheel "$python" "$wheel" requirements-dev.txt requirements-typing.txt & wait $! || status=1
-test_in_fresh_venv sdist "$python" "$sdist" requirements-dev.txt requirements-typing.txt & wait $! || status=1
+test_in_fresh_venv wheel "$python" "$wheel" "$without_cpp_package" requirements-dev.txt requirements-typing.txt &
+wait $! || status=1
+test_in_fresh_venv sdist "$python" "$sdist" "" requirements-dev.txt requirements-typing.txt & wait $! || status=1
 wait "$free_threaded" || status=1
 cat "$work/wheel-ft.log"
 exit "$status"
