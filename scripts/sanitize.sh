@@ -9,8 +9,10 @@ venv="$PWD/.venv"
 # -O1 with line tables only: a fraction of the compile time of -O2 -g on the
 # kernel tests, and still file:line in every report.
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -O1 -g1"
+# Without link-time optimisation, which pybind11 turns on for the module: with
+# the sanitizers it makes the module's link take longer than all the rest.
 configure=("$venv/bin/cmake" -G Ninja "-DCMAKE_MAKE_PROGRAM=$venv/bin/ninja" -DCMAKE_BUILD_TYPE=None
-           "-DCMAKE_CXX_FLAGS=$flags")
+           "-DCMAKE_CXX_FLAGS=$flags" -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF)
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:check_initialization_order=1
 
