@@ -6,19 +6,21 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 venv="$PWD/.venv"
-# -O1 with line tables only: a fraction of the compile time of -O2 -g on the
-# kernel tests, and still file:line in every report.
-flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -O1 -g1"
-# Without link-time optimisation, which pybind11 turns on for the module: with
-# the sanitizers it makes the module's link take longer than all the rest.
+# Line tables only: file:line in every report at a fraction of the compile
+# time of -g. The C++ tests at -O1, a fraction of the compile time of -O2 on
+# the kernel tests, which run large orders; the module, whose tests make small
+# calls, at -O0 and without the link-time optimisation pybind11 turns on:
+# at -O1 its two large files took ten minutes each under the sanitizers.
+flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g1"
 configure=("$venv/bin/cmake" -G Ninja "-DCMAKE_MAKE_PROGRAM=$venv/bin/ninja" -DCMAKE_BUILD_TYPE=None
-           "-DCMAKE_CXX_FLAGS=$flags" -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF)
+           -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF)
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:check_initialization_order=1
 
 echo "== Building the C++ tests and the Python module, sanitized"
-"${configure[@]}" -S . -B build/sanitize-cpp -DTAVREL_PYTHON=OFF -DTAVREL_TESTS=ON >/dev/null
-"${configure[@]}" -S . -B build/sanitize-python -DTAVREL_PYTHON=ON -DPython_EXECUTABLE="$venv/bin/python" \
+"${configure[@]}" "-DCMAKE_CXX_FLAGS=$flags -O1" -S . -B build/sanitize-cpp -DTAVREL_PYTHON=OFF -DTAVREL_TESTS=ON >/dev/null
+"${configure[@]}" "-DCMAKE_CXX_FLAGS=$flags -O0" -S . -B build/sanitize-python -DTAVREL_PYTHON=ON \
+  -DPython_EXECUTABLE="$venv/bin/python" \
   -Dpybind11_DIR="$("$venv/bin/python" -m pybind11 --cmakedir)" >/dev/null
 # Side by side: one kernel test file alone would leave a core idle.
 # The portable test build only: the CPU-specific copies test compiler flags, not memory.
