@@ -64,8 +64,8 @@ struct Determinant {
                     for (size_t k = end; k < n; ++k) row[k] = row[k] - multiplier * upper[k];
                 }
             }
-            G::run(Fold::Subtract, n - end, n - end, end - p, ConstRows{LU.data() + end, p},
-                   ConstRows{LU.data() + p, end}, MutableRows{LU.data() + end, end});
+            G::template run<Fold::Subtract>(n - end, n - end, end - p, ConstRows{LU.data() + end, p},
+                                            ConstRows{LU.data() + p, end}, MutableRows{LU.data() + end, end});
         }
         double det = numRowSwaps % 2 ? -1.0 : 1.0;
         for (size_t i = 0; i < n; ++i) det = det * LU[i][i];

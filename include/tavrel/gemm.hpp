@@ -188,7 +188,8 @@ struct Gemm {
     // C (m x n) folded with A (m x k) times B (k x n). When A is a single
     // block, its rows are read where they are: packing it would cost more
     // than it saves.
-    static TAVREL_INLINE void run(Fold fold, size_t m, size_t n, size_t k, ConstRows a, ConstRows b, MutableRows c) {
+    template <Fold fold>
+    static TAVREL_INLINE void run(size_t m, size_t n, size_t k, ConstRows a, ConstRows b, MutableRows c) {
         if (m == 0 || n == 0 || k == 0) return;  // with k = 0 the caller's zeros already are the sums
         const size_t kMax = std::min(KC, k);
         const bool packA = m > MC || k > KC;
@@ -202,7 +203,7 @@ struct Gemm {
                 for (size_t ic = 0; ic < m; ic += MC) {
                     const size_t mc = std::min(MC, m - ic);
                     if (packA) packPanelsOfA(a, ic, mc, pc, kc, packedA.get());
-                    if (fold == Fold::Subtract)
+                    if constexpr (fold == Fold::Subtract)
                         block<true>(true, kc, mc, nc, packedA.get(), a, pc, packedB.get(), c, ic, jc);
                     else
                         block<false>(pc > 0, kc, mc, nc, packedA.get(), a, pc, packedB.get(), c, ic, jc);
@@ -212,10 +213,34 @@ struct Gemm {
     }
 };
 
-// The register tiles suit each instruction set's register file: 32 zmm, 16 ymm, 16 xmm.
-using GemmAvx512 = Gemm<Vec8, 8, 3, 128, 96, 1536>;
-using GemmAvx2 = Gemm<Vec4, 4, 3, 128, 96, 1536>;
-using GemmBaseline = Gemm<Vec2, 4, 2, 128, 96, 1536>;
+// One compiled product per instruction set and fold, called by the
+// algorithms of that set. Out of line: inlined, every call site in the
+// factorisations would get its own copy of all the register tiles, and a file
+// that includes the header would take twice as long to compile. A call costs
+// nothing next to the block it computes. The register tiles suit each set's
+// register file: 32 zmm, 16 ymm, 16 xmm.
+#define TAVREL_NOINLINE __attribute__((noinline))
+struct GemmAvx512 {
+    template <Fold fold>
+    static TAVREL_TARGET("avx512f") TAVREL_UNFUSED TAVREL_NOINLINE void run(size_t m, size_t n, size_t k, ConstRows a,
+                                                                          ConstRows b, MutableRows c) {
+        Gemm<Vec8, 8, 3, 128, 96, 1536>::run<fold>(m, n, k, a, b, c);
+    }
+};
+struct GemmAvx2 {
+    template <Fold fold>
+    static TAVREL_TARGET("avx2") TAVREL_UNFUSED TAVREL_NOINLINE void run(size_t m, size_t n, size_t k, ConstRows a,
+                                                                       ConstRows b, MutableRows c) {
+        Gemm<Vec4, 4, 3, 128, 96, 1536>::run<fold>(m, n, k, a, b, c);
+    }
+};
+struct GemmBaseline {
+    template <Fold fold>
+    static TAVREL_UNFUSED TAVREL_NOINLINE void run(size_t m, size_t n, size_t k, ConstRows a, ConstRows b,
+                                                   MutableRows c) {
+        Gemm<Vec2, 4, 2, 128, 96, 1536>::run<fold>(m, n, k, a, b, c);
+    }
+};
 
 TAVREL_DETAIL_END
 

@@ -92,9 +92,10 @@ struct Inverse {
             }
         }
         const ConstRows pivotRows{snapshots.data(), 0};
-        G::run(Fold::Subtract, p, width, end - p, ConstRows{A.data(), p}, pivotRows, MutableRows{X.data(), c0});
-        G::run(Fold::Subtract, n - end, width, end - p, ConstRows{A.data() + end, p}, pivotRows,
-               MutableRows{X.data() + end, c0});
+        G::template run<Fold::Subtract>(p, width, end - p, ConstRows{A.data(), p}, pivotRows,
+                                        MutableRows{X.data(), c0});
+        G::template run<Fold::Subtract>(n - end, width, end - p, ConstRows{A.data() + end, p}, pivotRows,
+                                        MutableRows{X.data() + end, c0});
     }
 };
 

@@ -26,7 +26,8 @@ struct Product {
             }
             return;
         }
-        G::run(Fold::Assign, m, n, k, ConstRows{a.data(), 0}, ConstRows{b.data(), 0}, MutableRows{c.data(), 0});
+        G::template run<Fold::Assign>(m, n, k, ConstRows{a.data(), 0}, ConstRows{b.data(), 0},
+                                      MutableRows{c.data(), 0});
     }
 
     // Below this many multiply-adds packing costs more than it saves.
