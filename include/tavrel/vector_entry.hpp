@@ -25,6 +25,16 @@
 #include "unfused.hpp"
 
 #define TAVREL_FLATTEN __attribute__((flatten))
+// A row loop is a handful of instructions run millions of times: placed across
+// a 32-byte boundary, wherever the code before it happened to end, the same
+// loop took up to a third longer per element (`m * 2.5` against `m + 2`,
+// whose loops differ in that one instruction). GCC aligns the loops of these
+// entries to 32 bytes; Clang has no per-function setting.
+#if defined(__GNUC__) && !defined(__clang__)
+#define TAVREL_ALIGNED_LOOPS __attribute__((optimize("align-loops=32")))
+#else
+#define TAVREL_ALIGNED_LOOPS
+#endif
 #if defined(__clang__)
 #define TAVREL_AVX2_ROWS "avx2"
 #else
@@ -43,12 +53,12 @@ struct VectorTag {
 };
 
 template <class Build>
-TAVREL_TARGET(TAVREL_AVX2_ROWS) TAVREL_UNFUSED TAVREL_FLATTEN auto withAvx2(const Build& build) {
+TAVREL_TARGET(TAVREL_AVX2_ROWS) TAVREL_UNFUSED TAVREL_ALIGNED_LOOPS TAVREL_FLATTEN auto withAvx2(const Build& build) {
     return build(VectorTag<Vec4>{});
 }
 
 template <class Build>
-TAVREL_UNFUSED TAVREL_FLATTEN auto withBaseline(const Build& build) {
+TAVREL_UNFUSED TAVREL_ALIGNED_LOOPS TAVREL_FLATTEN auto withBaseline(const Build& build) {
     return build(VectorTag<Vec2>{});
 }
 
