@@ -2,6 +2,11 @@
 // allocation per row, each row written by copying a source row of the same
 // length (memcpy, the cheapest write there is), then all of it freed.
 //
+// The source rows are either heap rows of their own, as a Matrix holds them,
+// or one contiguous block, as a numpy array holds them; which of the two
+// copies faster depends on the size and the machine, and the benchmark takes
+// the cheaper one.
+//
 // Built by CMake beside the module with the module's own compiler flags, and
 // loaded into the benchmark's own process, so that it meets the same heap
 // (and the same state of the allocator) as the library's calls do.
@@ -9,15 +14,31 @@
 #include <cstddef>
 #include <vector>
 
-extern "C" __attribute__((visibility("default"))) double floorNanoseconds(size_t rows, size_t cols, size_t calls) {
-    const std::vector<std::vector<double>> source(rows, std::vector<double>(cols, 1.0));
+namespace {
+
+template <class RowStart>
+double timeTables(size_t rows, size_t cols, size_t calls, RowStart rowStart) {
     const auto start = std::chrono::steady_clock::now();
     for (size_t call = 0; call < calls; ++call) {
         std::vector<std::vector<double>> table;
         table.reserve(rows);
-        for (const auto& row : source) table.emplace_back(row.begin(), row.end());
+        for (size_t i = 0; i < rows; ++i) table.emplace_back(rowStart(i), rowStart(i) + cols);
         asm volatile("" : : "r"(table.data()) : "memory");  // the rows must really be made
     }
     const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
     return elapsed.count() / static_cast<double>(calls);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) double floorFromRowsNanoseconds(size_t rows, size_t cols,
+                                                                                  size_t calls) {
+    const std::vector<std::vector<double>> source(rows, std::vector<double>(cols, 1.0));
+    return timeTables(rows, cols, calls, [&](size_t i) { return source[i].data(); });
+}
+
+extern "C" __attribute__((visibility("default"))) double floorFromBlockNanoseconds(size_t rows, size_t cols,
+                                                                                   size_t calls) {
+    const std::vector<double> source(rows * cols, 1.0);
+    return timeTables(rows, cols, calls, [&](size_t i) { return source.data() + i * cols; });
 }

@@ -11,7 +11,7 @@ BIN = Path(sys.executable).parent  # the venv's cmake and ninja, which build the
 
 
 @functools.cache
-def _floor_nanoseconds():
+def _floor_functions():
     """Configures and builds the floor from the project's CMakeLists.txt, where pybind11_add_module
     in a Release build gives it the module's compiler and flags (-O3, LTO, -ffp-contract=off, ...)."""
     import pybind11
@@ -21,17 +21,20 @@ def _floor_nanoseconds():
                     f"-Dpybind11_DIR={pybind11.get_cmake_dir()}"], check=True, stdout=subprocess.DEVNULL)
     subprocess.run([BIN / "cmake", "--build", BUILD, "--target", "tavrelFloor"], check=True, stdout=subprocess.DEVNULL)
     library = ctypes.CDLL(str(next(BUILD.glob("tavrelFloor*.so"))))
-    library.floorNanoseconds.argtypes = [ctypes.c_size_t, ctypes.c_size_t, ctypes.c_size_t]
-    library.floorNanoseconds.restype = ctypes.c_double
-    return library.floorNanoseconds
+    functions = (library.floorFromRowsNanoseconds, library.floorFromBlockNanoseconds)
+    for function in functions:
+        function.argtypes = [ctypes.c_size_t, ctypes.c_size_t, ctypes.c_size_t]
+        function.restype = ctypes.c_double
+    return functions
 
 
 class Timer:
     """Making and freeing a rows x cols table of row vectors, each row copied from a source row,
-    timed like a timeit.Timer on a nanosecond clock: timeit(calls) is the nanoseconds of `calls`."""
+    timed like a timeit.Timer on a nanosecond clock: timeit(calls) is the nanoseconds of `calls`,
+    with the source rows as separate heap rows or as one block, whichever copied faster."""
 
     def __init__(self, rows, cols):
         self.rows, self.cols = rows, cols
 
     def timeit(self, calls):
-        return _floor_nanoseconds()(self.rows, self.cols, calls) * calls
+        return min(function(self.rows, self.cols, calls) for function in _floor_functions()) * calls
