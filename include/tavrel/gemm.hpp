@@ -219,7 +219,6 @@ struct Gemm {
 // that includes the header would take twice as long to compile. A call costs
 // nothing next to the block it computes. The register tiles suit each set's
 // register file: 32 zmm, 16 ymm, 16 xmm.
-#define TAVREL_NOINLINE __attribute__((noinline))
 struct GemmAvx512 {
     template <Fold fold>
     static TAVREL_TARGET("avx512f") TAVREL_UNFUSED TAVREL_NOINLINE void run(size_t m, size_t n, size_t k, ConstRows a,

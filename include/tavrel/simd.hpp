@@ -27,6 +27,8 @@
 
 // Kernels must be compiled inside the entry function that carries the target.
 #define TAVREL_INLINE inline __attribute__((always_inline))
+// An entry compiled once per target and called, never copied into its callers.
+#define TAVREL_NOINLINE __attribute__((noinline))
 
 TAVREL_UNFUSED_BEGIN
 
