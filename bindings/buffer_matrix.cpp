@@ -46,10 +46,42 @@ double toDouble<Bool>(const char* p) {
     return *p != 0 ? 1.0 : 0.0;
 }
 
+double fromBits(uint64_t bits) {
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// A 64-bit integer as C's conversion gives it, computed from its two 32-bit
+// halves: x86 before AVX-512DQ has no vector instruction for the conversion,
+// and one scalar conversion an element took a quarter of the call. Each half
+// is placed in the mantissa of a double, which makes it exactly (the high one
+// times 2^32, less 2^52); their sum is the one rounding, as the conversion's
+// own, in any rounding mode. Only a zero sum needs its sign fixed: when
+// rounding downward, x - x is -0, while 0 converts to +0.
+template <class T>
+double fromHalves(T x) {
+    static_assert(sizeof(T) == sizeof(uint64_t) && std::is_integral_v<T>);
+    const auto bits = static_cast<uint64_t>(x);
+    const double low = fromBits((bits & 0xFFFFFFFF) | 0x4330000000000000);  // 2^52 + the low half
+    const double high = std::is_signed_v<T>
+                            ? fromBits((bits >> 32) ^ 0x4530000080000000) - fromBits(0x4530000080100000)
+                            : fromBits((bits >> 32) | 0x4530000000000000) - fromBits(0x4530000000100000);
+    const double sum = high + low;
+    return sum == 0.0 ? 0.0 : sum;
+}
+
+// How a contiguous row of T becomes doubles in a vectorised loop.
+template <class T, bool int64ByHalves>
+double converted(T x) {
+    if constexpr (int64ByHalves && sizeof(T) == sizeof(uint64_t) && std::is_integral_v<T>) return fromHalves(x);
+    return static_cast<double>(x);
+}
+
 // The rows x cols elements as rows of doubles, each row allocated and written
 // once. A contiguous, aligned row is converted as a range, in a loop the
 // compiler vectorises (a copy for doubles); any other row element by element.
-template <class T>
+template <class T, bool int64ByHalves>
 TAVREL_INLINE Rows copyRows(const char* data, Py_ssize_t rowStride, Py_ssize_t colStride, size_t rows, size_t cols) {
     if constexpr (std::is_same_v<T, double>) {
         // Contiguous, aligned columns of doubles: the matrix is their transpose.
@@ -87,9 +119,9 @@ TAVREL_INLINE Rows copyRows(const char* data, Py_ssize_t rowStride, Py_ssize_t c
                 const auto* first = reinterpret_cast<const T*>(in);
                 if constexpr (std::is_same_v<T, double>) {
                     result.emplace_back(first, first + cols);
-                } else {  // zeros first: a plain loop converts a vector of elements at a time
-                    double* out = result.emplace_back(cols).data();
-                    for (size_t j = 0; j < cols; ++j) out[j] = static_cast<double>(first[j]);
+                } else {
+                    result.push_back(tavrel::detail::generatedRow(
+                        cols, [first](size_t j) { return converted<T, int64ByHalves>(first[j]); }));
                 }
                 continue;
             }
@@ -104,15 +136,15 @@ TAVREL_INLINE Rows copyRows(const char* data, Py_ssize_t rowStride, Py_ssize_t c
 // conversion to double takes one instruction for a whole vector of elements
 // (for 64-bit integers only with AVX-512DQ).
 template <class T>
-TAVREL_TARGET("avx512f,avx512dq")
+TAVREL_TARGET("avx512f,avx512dq") TAVREL_FLATTEN
 Rows copyRowsAvx512(const char* data, Py_ssize_t rowStride, Py_ssize_t colStride, size_t rows, size_t cols) {
-    return copyRows<T>(data, rowStride, colStride, rows, cols);
+    return copyRows<T, false>(data, rowStride, colStride, rows, cols);
 }
 
 template <class T>
-TAVREL_TARGET("avx2")
+TAVREL_TARGET("avx2") TAVREL_FLATTEN
 Rows copyRowsAvx2(const char* data, Py_ssize_t rowStride, Py_ssize_t colStride, size_t rows, size_t cols) {
-    return copyRows<T>(data, rowStride, colStride, rows, cols);
+    return copyRows<T, true>(data, rowStride, colStride, rows, cols);
 }
 
 template <class T>
@@ -124,7 +156,7 @@ Rows copyElements(const char* data, Py_ssize_t rowStride, Py_ssize_t colStride, 
     if (tavrel::detail::bestIsa() != tavrel::detail::Isa::Baseline)
         return copyRowsAvx2<T>(data, rowStride, colStride, rows, cols);
 #endif
-    return copyRows<T>(data, rowStride, colStride, rows, cols);
+    return copyRows<T, TAVREL_X86_DISPATCH != 0>(data, rowStride, colStride, rows, cols);
 }
 
 using Copier = Rows (*)(const char*, Py_ssize_t, Py_ssize_t, size_t, size_t);

@@ -8,11 +8,14 @@ the class and message of every error, for every dtype, layout, shape and
 array-like object below.
 """
 
+import ctypes
+import ctypes.util
+import platform
 import subprocess
 
 import pytest
 
-from matrix_helpers import PYTHON, Plain, address_space_limited, outcome
+from matrix_helpers import PYTHON, Plain, address_space_limited, bits, elements, outcome
 from tavrelPy import Matrix
 
 np = pytest.importorskip("numpy")
@@ -94,6 +97,39 @@ def test_layouts(dtype, shape):
     a = special_values(dtype, shape)
     for name, view in layouts(a).items():
         assert assert_routes_agree(view)[0] == "matrix", name
+
+
+def integers_of_every_length(dtype):
+    """Random 64-bit integers of every bit length, ties of doubles, extremes and zero, in a
+    64-column C array: the rows the vectorised conversion takes."""
+    rng = np.random.default_rng(7)
+    info = np.iinfo(dtype)
+    values = [0, 1, info.max, info.min, 2**53 + 1, 2**53 + 3, 2**62 + 2**9, 2**62 + 2**9 + 1, 2**32 - 1, 2**32]
+    values += [-v for v in values if info.min <= -v]
+    for length in range(1, 64 if info.min else 65):
+        values += [int(x) for x in rng.integers(2 ** (length - 1), 2**length, 20, dtype=np.uint64)]
+        values += [-v for v in values[-20:] if info.min <= -v]
+    return np.resize(np.array([v for v in values if info.min <= v <= info.max], dtype), (len(values) // 64, 64))
+
+
+ROUNDING_MODES = {"to nearest": 0x000, "downward": 0x400, "upward": 0x800, "toward zero": 0xC00}  # x86's values
+
+
+@pytest.mark.skipif(platform.machine() != "x86_64", reason="x86's values of the rounding modes")
+@pytest.mark.parametrize("dtype", ["i8", "u8"])
+@pytest.mark.parametrize("mode", ROUNDING_MODES.values(), ids=ROUNDING_MODES.keys())
+def test_64_bit_integers_round_as_c_converts_them(dtype, mode):
+    """The caller's rounding mode decides, as in numpy's own conversion; 0 gives +0.0."""
+    a = integers_of_every_length(dtype)
+    if mode == 0:  # Python's int to float rounds to nearest, exactly
+        assert bits(elements(Matrix(a))) == bits([[float(int(x)) for x in row] for row in a])
+    libm = ctypes.CDLL(ctypes.util.find_library("m"))
+    saved = libm.fegetround()
+    libm.fesetround(mode)
+    try:
+        assert_routes_agree(a)
+    finally:
+        libm.fesetround(saved)
 
 
 def test_an_array_is_copied():
