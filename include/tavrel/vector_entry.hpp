@@ -28,12 +28,15 @@
 // A row loop is a handful of instructions run millions of times: placed across
 // a 32-byte boundary, wherever the code before it happened to end, the same
 // loop took up to a third longer per element (`m * 2.5` against `m + 2`,
-// whose loops differ in that one instruction). GCC aligns the loops of these
-// entries to 32 bytes; Clang has no per-function setting.
+// whose loops differ in that one instruction); and one vector an iteration
+// ran at half the speed of a row copy, where eight an iteration, their loads
+// ahead of their stores, run at about its speed. GCC aligns the loops of these
+// entries to 32 bytes and unrolls them; Clang has no per-function setting
+// for either (its vectoriser interleaves by itself).
 #if defined(__GNUC__) && !defined(__clang__)
-#define TAVREL_ALIGNED_LOOPS __attribute__((optimize("align-loops=32")))
+#define TAVREL_ROW_LOOPS __attribute__((optimize("align-loops=32", "unroll-loops")))
 #else
-#define TAVREL_ALIGNED_LOOPS
+#define TAVREL_ROW_LOOPS
 #endif
 #if defined(__clang__)
 #define TAVREL_AVX2_ROWS "avx2"
@@ -53,12 +56,12 @@ struct VectorTag {
 };
 
 template <class Build>
-TAVREL_TARGET(TAVREL_AVX2_ROWS) TAVREL_UNFUSED TAVREL_ALIGNED_LOOPS TAVREL_FLATTEN auto withAvx2(const Build& build) {
+TAVREL_TARGET(TAVREL_AVX2_ROWS) TAVREL_UNFUSED TAVREL_ROW_LOOPS TAVREL_FLATTEN auto withAvx2(const Build& build) {
     return build(VectorTag<Vec4>{});
 }
 
 template <class Build>
-TAVREL_UNFUSED TAVREL_ALIGNED_LOOPS TAVREL_FLATTEN auto withBaseline(const Build& build) {
+TAVREL_UNFUSED TAVREL_ROW_LOOPS TAVREL_FLATTEN auto withBaseline(const Build& build) {
     return build(VectorTag<Vec2>{});
 }
 
