@@ -1,5 +1,7 @@
 """Small helpers shared by the Python tests."""
 
+import ctypes
+import ctypes.util
 import re
 import resource
 import struct
@@ -12,6 +14,23 @@ from tavrelPy import Matrix
 # importing tavrelPy turns the GIL on and warns so on stderr; that is checked
 # in test_free_threading.py and kept out of the other children's output.
 PYTHON = [sys.executable, "-W", "ignore:The global interpreter lock (GIL) has been enabled:RuntimeWarning"]
+
+
+# The C library, for its floating-point environment functions, and x86's
+# values of the rounding modes.
+libm = ctypes.CDLL(ctypes.util.find_library("m"))
+ROUNDING_MODES = {"to nearest": 0x000, "downward": 0x400, "upward": 0x800, "toward zero": 0xC00}
+
+
+@contextmanager
+def rounding_mode(mode):
+    """The calling thread rounds in `mode` while the block runs."""
+    saved = libm.fegetround()
+    libm.fesetround(mode)
+    try:
+        yield
+    finally:
+        libm.fesetround(saved)
 
 
 def elements(m):

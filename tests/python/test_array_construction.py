@@ -8,14 +8,12 @@ the class and message of every error, for every dtype, layout, shape and
 array-like object below.
 """
 
-import ctypes
-import ctypes.util
 import platform
 import subprocess
 
 import pytest
 
-from matrix_helpers import PYTHON, Plain, address_space_limited, bits, elements, outcome
+from matrix_helpers import PYTHON, ROUNDING_MODES, Plain, address_space_limited, bits, elements, outcome, rounding_mode
 from tavrelPy import Matrix
 
 np = pytest.importorskip("numpy")
@@ -109,10 +107,8 @@ def integers_of_every_length(dtype):
     for length in range(1, 64 if info.min else 65):
         values += [int(x) for x in rng.integers(2 ** (length - 1), 2**length, 20, dtype=np.uint64)]
         values += [-v for v in values[-20:] if info.min <= -v]
-    return np.resize(np.array([v for v in values if info.min <= v <= info.max], dtype), (len(values) // 64, 64))
-
-
-ROUNDING_MODES = {"to nearest": 0x000, "downward": 0x400, "upward": 0x800, "toward zero": 0xC00}  # x86's values
+    values = [v for v in values if info.min <= v <= info.max]
+    return np.resize(np.array(values, dtype), (len(values) // 64, 64))
 
 
 @pytest.mark.skipif(platform.machine() != "x86_64", reason="x86's values of the rounding modes")
@@ -123,13 +119,8 @@ def test_64_bit_integers_round_as_c_converts_them(dtype, mode):
     a = integers_of_every_length(dtype)
     if mode == 0:  # Python's int to float rounds to nearest, exactly
         assert bits(elements(Matrix(a))) == bits([[float(int(x)) for x in row] for row in a])
-    libm = ctypes.CDLL(ctypes.util.find_library("m"))
-    saved = libm.fegetround()
-    libm.fesetround(mode)
-    try:
+    with rounding_mode(mode):
         assert_routes_agree(a)
-    finally:
-        libm.fesetround(saved)
 
 
 def test_an_array_is_copied():

@@ -7,20 +7,18 @@ upward rounding. It is set through glibc's fenv functions; flush-to-zero and
 denormals-are-zero are bits of MXCSR, which fesetenv loads from its fenv_t."""
 
 import ctypes
-import ctypes.util
 import platform
 import struct
 from contextlib import contextmanager
 
 import pytest
-from matrix_helpers import Plain, outcome
+from matrix_helpers import ROUNDING_MODES, Plain, libm, outcome
 
 from tavrelPy import Matrix
 
 pytestmark = pytest.mark.skipif(platform.machine() != "x86_64", reason="sets x86-64's MXCSR")
 
-libm = ctypes.CDLL(ctypes.util.find_library("m"))
-FE_UPWARD = 0x800
+FE_UPWARD = ROUNDING_MODES["upward"]
 FENV_SIZE, MXCSR_OFFSET = 32, 28  # glibc's fenv_t on x86-64
 FLUSH_TO_ZERO, DENORMALS_ARE_ZERO = 0x8000, 0x0040
 MXCSR_CONTROLS = 0xFFC0  # all but the status flags
