@@ -68,24 +68,22 @@ bool exactElement(const Matrix& m, PyObject* key, size_t& row, size_t& col) {
 
 bool exactSequence(PyObject* obj) { return PyList_CheckExact(obj) || PyTuple_CheckExact(obj); }
 
-// Rows from an exact list or tuple of exact lists or tuples of numbers.
-bool exactRows(PyObject* obj, std::vector<std::vector<double>>& rows) {
+// The items of an exact list or tuple, each converted by `item`.
+template <class T, bool (*item)(PyObject*, T&)>
+bool exactItems(PyObject* obj, std::vector<T>& out) {
     if (!exactSequence(obj)) return false;
-    const Py_ssize_t nrows = PySequence_Fast_GET_SIZE(obj);
+    const Py_ssize_t count = PySequence_Fast_GET_SIZE(obj);
     PyObject** items = PySequence_Fast_ITEMS(obj);
-    rows.resize(static_cast<size_t>(nrows));
-    for (Py_ssize_t i = 0; i < nrows; ++i) {
-        PyObject* row = items[i];
-        if (!exactSequence(row)) return false;
-        const Py_ssize_t ncols = PySequence_Fast_GET_SIZE(row);
-        PyObject** values = PySequence_Fast_ITEMS(row);
-        auto& out = rows[static_cast<size_t>(i)];
-        out.resize(static_cast<size_t>(ncols));
-        for (Py_ssize_t j = 0; j < ncols; ++j)
-            if (!exactNumber(values[j], out[static_cast<size_t>(j)])) return false;
-    }
+    out.resize(static_cast<size_t>(count));
+    for (Py_ssize_t i = 0; i < count; ++i)
+        if (!item(items[i], out[static_cast<size_t>(i)])) return false;
     return true;
 }
+
+// The values of an exact list or tuple of numbers.
+constexpr auto exactValues = exactItems<double, exactNumber>;
+// Rows from an exact list or tuple of exact lists or tuples of numbers.
+constexpr auto exactRows = exactItems<std::vector<double>, exactValues>;
 
 // Raises the exception being handled as the registered functions raise it:
 // pybind11's translation, so the class and message are the same.
@@ -266,6 +264,31 @@ PyObject* fastExtractMatrix(PyObject* function, PyObject* const* args, size_t na
     return registeredCall(function, args, nargsf, kwnames);
 }
 
+// m.hStack(other) or m.vStack(other).
+template <Matrix (Matrix::*method)(const Matrix&) const>
+PyObject* fastWithMatrix(PyObject* function, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+    if (PyVectorcall_NARGS(nargsf) == 2 && kwnames == nullptr)
+        if (const Matrix *m = matrixOf(args[0]), *other = matrixOf(args[1]); m && other)
+            return respond([&] { return (m->*method)(*other); });
+    return registeredCall(function, args, nargsf, kwnames);
+}
+
+// m.insertRow(values, idx) or m.insertRow(value, idx), and the same for
+// insertCol: the overload the registered function picks for such arguments.
+template <Matrix (Matrix::*withValues)(std::vector<double>, size_t) const,
+          Matrix (Matrix::*withValue)(double, size_t) const>
+PyObject* fastInsert(PyObject* function, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+    size_t idx;
+    double value;
+    std::vector<double> values;
+    if (PyVectorcall_NARGS(nargsf) == 3 && kwnames == nullptr && exactIndex(args[2], idx))
+        if (const Matrix* m = matrixOf(args[0])) {
+            if (exactNumber(args[1], value)) return respond([&] { return (m->*withValue)(value, idx); });
+            if (exactValues(args[1], values)) return respond([&] { return (m->*withValues)(std::move(values), idx); });
+        }
+    return registeredCall(function, args, nargsf, kwnames);
+}
+
 // Gives the registered function `name` a vectorcall entry; the function object,
 // its name, signature and docstring stay as registered.
 void putInFront(py::class_<Matrix>& matrixClass, const char* name, vectorcallfunc entry) {
@@ -308,6 +331,14 @@ void install(py::class_<Matrix>& matrixClass) {
     putInFront(matrixClass, "sum", fastNoArguments<&Matrix::sum>);
     putInFront(matrixClass, "mean", fastNoArguments<&Matrix::mean>);
     putInFront(matrixClass, "extractMatrix", fastExtractMatrix);
+    putInFront(matrixClass, "hStack", fastWithMatrix<&Matrix::hStack>);
+    putInFront(matrixClass, "vStack", fastWithMatrix<&Matrix::vStack>);
+    putInFront(matrixClass, "insertRow",
+               fastInsert<py::overload_cast<std::vector<double>, size_t>(&Matrix::insertRow, py::const_),
+                          py::overload_cast<double, size_t>(&Matrix::insertRow, py::const_)>);
+    putInFront(matrixClass, "insertCol",
+               fastInsert<py::overload_cast<std::vector<double>, size_t>(&Matrix::insertCol, py::const_),
+                          py::overload_cast<double, size_t>(&Matrix::insertCol, py::const_)>);
 }
 
 }  // namespace fastpaths

@@ -133,6 +133,23 @@ METHOD_CALLS = [
     ("extractMatrix", ((0, 0, 0), (0, 0)), {}), ("extractMatrix", ((True, True), (0, 0)), {}),
     ("extractMatrix", (), {"rowSlice": (0, 0), "colSlice": (0, 1)}),
     ("extractMatrix", ((0, 0),), {"colSlice": (1, 1)}), ("extractMatrix", ((0, 0),), {}),
+] + [
+    (name, (other,), {})
+    for name in ("hStack", "vStack")
+    for other in (Matrix([[5.0], [6.0]]), Matrix([[5.0, -0.0]]), Matrix([[]]), Plain([[5.0, 6.0]]),
+                  uninitialised(), None, [[5.0, 6.0]])
+] + [("hStack", (), {}), ("vStack", (Matrix([[5.0, 6.0]]), 1), {}), ("vStack", (), {"other": Matrix([[1.0]])})] + [
+    (name, (inserted, idx), {})
+    for name in ("insertRow", "insertCol")
+    for inserted in ([1.5, -0.0], [1, 2], (1, 2.5), [2.5], [], [True, 2.0], [FloatSubclass(1.0), 2.0],
+                     [2**1100, 1.0], ["a", 1.0], 2.5, 3, -0.0, True, 2**1100, FloatSubclass(1.0), HasFloat(), "ab")
+    for idx in (0, 1, 2, 5)
+] + [
+    (name, args, kwargs)
+    for name, keyword in (("insertRow", "row"), ("insertCol", "col"))
+    for args, kwargs in (((1.0, -1), {}), ((1.0, True), {}), ((1.0, 1.0), {}), ((1.0, IntSubclass(1)), {}),
+                         ((1.0, HasIndex()), {}), ((1.0,), {}), ((1.0, 0, 0), {}), ((), {keyword: [1.0, 2.0], "idx": 0}),
+                         (([1.0, 2.0],), {"idx": 1}))
 ]
 
 
