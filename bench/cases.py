@@ -17,6 +17,13 @@ class Case:
     numpy: str   # its numpy counterpart, doing the same work with the same result
     # For a result that is mostly the allocations of its rows: its rows and columns at n.
     result_shape: Optional[Callable[[int], Tuple[int, int]]] = None
+    # Rows of that length holding what the statement reads, where fewer than the result's rows.
+    source_rows: Optional[Callable[[int], int]] = None
+
+    def floor_shape(self, n):
+        """The floor's rows, columns and source rows at n."""
+        rows, cols = self.result_shape(n)
+        return rows, cols, rows if self.source_rows is None else self.source_rows(n)
 
 
 def square(n):
@@ -47,7 +54,7 @@ CASES = (
     Case("inv", "m.inverse()", "np.linalg.inv(a)"),
     Case("sum", "v.sum()", "va.sum()"),  # of a 1 x n vector
     Case("insertRow", "m.insertRow(row, idx)", "np.insert(a, idx, row_a, axis=0)", lambda n: (n + 1, n)),
-    Case("hStack", "m.hStack(m)", "np.hstack((a, a))", lambda n: (n, 2 * n)),
+    Case("hStack", "m.hStack(m)", "np.hstack((a, a))", lambda n: (n, 2 * n), lambda n: max(n // 2, 1)),
     Case("vStack", "m.vStack(m)", "np.vstack((a, a))", lambda n: (2 * n, n)),
     Case("extractMatrix", "m.extractMatrix((lo, hi), (lo, hi))", "a[lo:hi + 1, lo:hi + 1].copy()",
          lambda n: (max(n // 2, 1),) * 2),

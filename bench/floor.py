@@ -23,18 +23,19 @@ def _floor_functions():
     library = ctypes.CDLL(str(next(BUILD.glob("tavrelFloor*.so"))))
     functions = (library.floorFromRowsNanoseconds, library.floorFromBlockNanoseconds)
     for function in functions:
-        function.argtypes = [ctypes.c_size_t, ctypes.c_size_t, ctypes.c_size_t]
+        function.argtypes = [ctypes.c_size_t] * 4
         function.restype = ctypes.c_double
     return functions
 
 
 class Timer:
-    """Making and freeing a rows x cols table of row vectors, each row copied from a source row,
-    timed like a timeit.Timer on a nanosecond clock: timeit(calls) is the nanoseconds of `calls`,
-    with the source rows as separate heap rows or as one block, whichever copied faster."""
+    """Making and freeing a rows x cols table of row vectors, each row copied from one of
+    source_rows source rows, timed like a timeit.Timer on a nanosecond clock: timeit(calls) is the
+    nanoseconds of `calls`, with the source rows as separate heap rows or as one block, whichever
+    copied faster."""
 
-    def __init__(self, rows, cols):
-        self.rows, self.cols = rows, cols
+    def __init__(self, rows, cols, source_rows):
+        self.rows, self.cols, self.source_rows = rows, cols, source_rows
 
     def timeit(self, calls):
-        return min(function(self.rows, self.cols, calls) for function in _floor_functions()) * calls
+        return min(function(self.rows, self.cols, self.source_rows, calls) for function in _floor_functions()) * calls

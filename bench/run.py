@@ -91,7 +91,7 @@ def measure(case, n, budget):
     timers = {"tavrel": statement_timer(case.tavrel, n), "numpy": statement_timer(case.numpy, n)}
     with_floor = case.result_shape is not None and n in cases.FLOOR_SIZES
     if with_floor:  # timed in the same rounds, so that each round's ratio sees one load of the machine
-        timers["floor"] = floor.Timer(*case.result_shape(n))
+        timers["floor"] = floor.Timer(*case.floor_shape(n))
         timers["fixed"] = statement_timer(case.tavrel, cases.FIXED_COST_N)
     rounds = timing.paired_rounds(timers, budget)
     ratio = timing.median_ratio(rounds["tavrel"], rounds["numpy"])
@@ -119,6 +119,7 @@ def measure(case, n, budget):
         "ratio_quartiles": statistics.quantiles([t / u for t, u in zip(rounds["tavrel"], rounds["numpy"])], n=4,
                                                 method="inclusive")[::2],
         "floor_ns": floor_ns, "fixed_ns": fixed_ns, "floor_ratio": floor_ratio,
+        "floor_only_ratio": timing.median_ratio(rounds["tavrel"], rounds["floor"]) if with_floor else None,
         "below_floor_rounds": sum(t < f for t, f in zip(rounds["tavrel"], rounds["floor"])) if with_floor else None,
         "goal": limit, "floor_goal": cases.FLOOR_GOAL if with_floor else None, "passed": passed,
     }
@@ -137,15 +138,20 @@ def compare(comparison, n, budget):
 
 
 def report_floors(results):
-    """The floor must be a floor: a call that took less than it in any round shows the floor is wrong."""
+    """The floor must be a floor: a call whose time is below it (the median of the per-round ratios)
+    shows the floor is wrong. A call that does no more than the floor's work is as often a little
+    above it as below in single rounds; those rounds are counted, for information."""
     floored = [r for r in results if r["floor_ns"] is not None]
     if not floored:
         return
-    below = [f"{r['op']} at n={r['n']} ({r['below_floor_rounds']} of {r['rounds']} rounds)"
-             for r in floored if r["below_floor_rounds"]]
-    lowest = min(floored, key=lambda r: r["tavrel_ns"] / r["floor_ns"])
-    print(f"\nevery call above its floor in every round: {'no: ' + ', '.join(below) if below else 'yes'}; closest: "
-          f"{lowest['op']} at n={lowest['n']}, {lowest['tavrel_ns'] / lowest['floor_ns']:.2f} times its floor")
+    below = [f"{r['op']} at n={r['n']} ({r['floor_only_ratio']:.2f})" for r in floored if r["floor_only_ratio"] < 1]
+    lowest = min(floored, key=lambda r: r["floor_only_ratio"])
+    print(f"\nevery call at or above its floor: {'no: ' + ', '.join(below) if below else 'yes'}; closest: "
+          f"{lowest['op']} at n={lowest['n']}, {lowest['floor_only_ratio']:.2f} times its floor")
+    rounds_below = [f"{r['op']} at n={r['n']} ({r['below_floor_rounds']} of {r['rounds']})"
+                    for r in floored if r["below_floor_rounds"]]
+    if rounds_below:
+        print("rounds below the floor: " + ", ".join(rounds_below))
 
 
 def main():
