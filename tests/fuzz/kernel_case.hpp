@@ -68,7 +68,7 @@ private:
 
 // Mostly 1 to 24; otherwise one below, at, or one or two above a boundary of
 // the kernels' tiles (4, 8, 12, 16, 24), panels (16, 32, 64), blocks (96,
-// 128, 1536) or the determinant's wider panels (320). Past the input's end,
+// 128, 256, 1536) or the determinant's wider panels (320). Past the input's end,
 // 1 to 8. (The inverse's 512-column chunks need an order above 512, too slow
 // for one input; the kernel tests cross them.)
 inline size_t dimension(Bytes& in, size_t limit) {
