@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "gemm.hpp"
+#include "row_arithmetic.hpp"
 #include "target_namespace.hpp"
 #include "unfused.hpp"
 
@@ -20,9 +21,11 @@ TAVREL_DETAIL_BEGIN
 
 template <class G>
 struct Determinant {
-    // Narrow panels leave more of the work to the product kernel; measured
-    // best: 16 columns up to order 320, 32 above.
-    static constexpr size_t panelWidthFor(size_t n) { return n <= 320 ? 16 : 32; }
+    using V = typename G::Vector;
+    // Narrow panels leave more of the work to the product kernel, wide ones
+    // let it keep its sums in registers longer; measured best: 16 columns up
+    // to order 320, 32 up to 768, 64 above.
+    static constexpr size_t panelWidthFor(size_t n) { return n <= 320 ? 16 : n <= 768 ? 32 : 64; }
     static constexpr double pivotThreshold = 1e-12;
 
     // LU: a copy of the rows of a square matrix, factorised in place.
@@ -51,18 +54,13 @@ struct Determinant {
                 for (size_t j = i + 1; j < n; ++j) {
                     double* row = LU[j].data();
                     row[i] = row[i] / pivot[i];
-                    const double multiplier = row[i];
-                    for (size_t k = i + 1; k < end; ++k) row[k] = row[k] - multiplier * pivot[k];
+                    subtractScaled<V>(row + i + 1, pivot + i + 1, row[i], end - i - 1);
                 }
             }
             if (end == n) break;
             for (size_t r = p + 1; r < end; ++r) {
                 double* row = LU[r].data();
-                for (size_t i = p; i < r; ++i) {
-                    const double multiplier = row[i];
-                    const double* upper = LU[i].data();
-                    for (size_t k = end; k < n; ++k) row[k] = row[k] - multiplier * upper[k];
-                }
+                for (size_t i = p; i < r; ++i) subtractScaled<V>(row + end, LU[i].data() + end, row[i], n - end);
             }
             G::template run<Fold::Subtract>(n - end, n - end, end - p, ConstRows{LU.data() + end, p},
                                             ConstRows{LU.data() + p, end}, MutableRows{LU.data() + end, end});

@@ -222,6 +222,7 @@ struct Gemm {
 // (24 KB) still fits L1, and halving the passes over C made the product at
 // n = 1024 about an eighth faster than 128 rows did.
 struct GemmAvx512 {
+    using Vector = Vec8;  // for the row operations around the product
     template <Fold fold>
     static TAVREL_TARGET("avx512f") TAVREL_UNFUSED TAVREL_NOINLINE void run(size_t m, size_t n, size_t k, ConstRows a,
                                                                           ConstRows b, MutableRows c) {
@@ -229,6 +230,7 @@ struct GemmAvx512 {
     }
 };
 struct GemmAvx2 {
+    using Vector = Vec4;  // for the row operations around the product
     template <Fold fold>
     static TAVREL_TARGET("avx2") TAVREL_UNFUSED TAVREL_NOINLINE void run(size_t m, size_t n, size_t k, ConstRows a,
                                                                        ConstRows b, MutableRows c) {
@@ -236,6 +238,7 @@ struct GemmAvx2 {
     }
 };
 struct GemmBaseline {
+    using Vector = Vec2;  // for the row operations around the product
     template <Fold fold>
     static TAVREL_UNFUSED TAVREL_NOINLINE void run(size_t m, size_t n, size_t k, ConstRows a, ConstRows b,
                                                    MutableRows c) {

@@ -21,6 +21,7 @@
 
 #include "gemm.hpp"
 #include "identity_side.hpp"
+#include "row_arithmetic.hpp"
 #include "target_namespace.hpp"
 #include "unfused.hpp"
 
@@ -30,6 +31,7 @@ TAVREL_DETAIL_BEGIN
 
 template <class G>
 struct Inverse {
+    using V = typename G::Vector;
     static constexpr size_t panelWidth = 64;
     // Each step of the narrow panel runs over every row; past its columns the
     // product does that work, and the inverse took a tenth less time than
@@ -80,12 +82,11 @@ struct Inverse {
             identity.swapRows(i, pivot);
             double* pivotRow = A[i].data();
             const double pivotVal = pivotRow[i];
-            for (size_t j = i + 1; j < end; ++j) pivotRow[j] = pivotRow[j] / pivotVal;
+            divideInto<V>(pivotRow + i + 1, pivotRow + i + 1, pivotVal, end - i - 1);
             for (size_t k = 0; k < n; ++k) {
                 if (k == i) continue;
                 double* row = A[k].data();
-                const double factor = row[i];
-                for (size_t j = i + 1; j < end; ++j) row[j] = row[j] - pivotRow[j] * factor;
+                subtractScaled<V>(row + i + 1, pivotRow + i + 1, row[i], end - i - 1);
             }
         }
     }
@@ -98,13 +99,9 @@ struct Inverse {
             double* pivotRow = X[i].data() + c0;
             const double pivotVal = A[i][i];
             double* snapshot = snapshots[i - p].data();
-            for (size_t j = 0; j < width; ++j) snapshot[j] = pivotRow[j] = pivotRow[j] / pivotVal;
-            for (size_t q = p; q < end; ++q) {
-                if (q == i) continue;
-                double* row = X[q].data() + c0;
-                const double factor = A[q][i];
-                for (size_t j = 0; j < width; ++j) row[j] = row[j] - snapshot[j] * factor;
-            }
+            divideInto<V>(pivotRow, snapshot, pivotVal, width);
+            for (size_t q = p; q < end; ++q)
+                if (q != i) subtractScaled<V>(X[q].data() + c0, snapshot, A[q][i], width);
         }
         const ConstRows pivotRows{snapshots.data(), 0};
         G::template run<Fold::Subtract>(p, width, end - p, ConstRows{A.data(), p}, pivotRows,

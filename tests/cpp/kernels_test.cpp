@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <stdexcept>
@@ -177,8 +178,10 @@ TEST_P(Kernels, ProductStartsEverySumFromPositiveZero) {
 }
 
 TEST_P(Kernels, DeterminantMatchesTheUnblockedFactorisation) {
+    std::vector<size_t> orders(std::begin(sizes), std::end(sizes));
+    orders.push_back(769);  // the widest panels start above 768
     for (Fill fill : {Fill::Uniform, Fill::SmallIntegers})
-        for (size_t n : sizes) {
+        for (size_t n : orders) {
             SCOPED_TRACE("n = " + std::to_string(n));
             Rows a = randomRows(n, n, fill, rng);
             if (fill == Fill::Uniform)
