@@ -32,7 +32,10 @@ TAVREL_DETAIL_BEGIN
 template <class G>
 struct Inverse {
     using V = typename G::Vector;
-    static constexpr size_t panelWidth = 64;
+    // Narrow panels leave more of the work to the product kernel, wide ones
+    // let it keep its sums in registers longer; measured best: 16 columns up
+    // to order 256, 32 up to 512, 64 above.
+    static constexpr size_t panelWidthFor(size_t n) { return n <= 256 ? 16 : n <= 512 ? 32 : 64; }
     // Each step of the narrow panel runs over every row; past its columns the
     // product does that work, and the inverse took a tenth less time than
     // with the whole panel eliminated step by step.
@@ -41,7 +44,7 @@ struct Inverse {
     // A: a copy of the square matrix (destroyed); I: the identity, becomes the inverse.
     // A pivot below EPS in absolute value makes the matrix singular.
     static TAVREL_INLINE void run(Rows& A, Rows& I, double EPS) {
-        const size_t n = A.size();
+        const size_t n = A.size(), panelWidth = panelWidthFor(n);
         Rows snapshots(std::min(panelWidth, n), std::vector<double>(std::min(chunkWidth, n)));
         IdentitySide identity(n);
         for (size_t p = 0; p < n; p += panelWidth) {

@@ -251,7 +251,7 @@ TEST_P(Kernels, InverseCarriesSignsOfZerosIntoLaterPanels) {
 TEST_P(Kernels, InverseWhoseValuesOverflowOnlyInALaterPanel) {
     Rows a = randomRows(200, 200, Fill::Uniform, rng);
     for (size_t i = 0; i < 200; ++i) a[i][i] += 4.0;
-    a[7][100] = std::numeric_limits<double>::infinity();  // column 100 is first factorised in the second panel
+    a[7][100] = std::numeric_limits<double>::infinity();  // column 100 is first factorised in a later panel
     expectSameBits(referenceInverse(a), GetParam().inverse(a));
     a[7][2] = -std::numeric_limits<double>::infinity();  // and now already in the first
     expectSameBits(referenceInverse(a), GetParam().inverse(a));
@@ -266,7 +266,8 @@ TEST_P(Kernels, InverseRefusesASingularMatrixInALaterPanel) {
 }
 
 TEST_P(Kernels, StructuredMatricesMatchThePlainOrders) {
-    // Orders on both sides of the panel (64), the tiles and the trailing-update chunk (512).
+    // Orders on both sides of the panels (16 columns; 32 from 257, 64 from 513), the tiles and the
+    // trailing-update chunk (512).
     const size_t orders[] = {1, 2, 3, 8, 9, 63, 64, 65, 66, 127, 128, 129, 193, 257, 513};
     for (Structure s : structures)
         for (size_t n : orders)

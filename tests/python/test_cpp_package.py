@@ -94,7 +94,7 @@ MATRICES = {
     "2x2": [[4.0, 7.0], [2.0, 6.0]],
     "3x3 with a row exchange": [[2.0, 1.0, 1.0], [1.0, 3.0, 2.0], [1.0, 0.0, 0.0]],
     "random 9x9": random_rows(1, 9, 9),
-    # Past the inverse's 64-column panel and the product's small-size limit.
+    # Across the inverse's panels and past the product's small-size limit.
     "random 70x70": random_rows(2, 70, 70),
 }
 

@@ -47,9 +47,9 @@ def scalar(kind, salt):
 # row blocks (96) and column blocks (1536).
 PRODUCT_SHAPES = [(1, 1, 1), (2, 3, 5), (9, 17, 13), (32, 32, 32), (33, 33, 33), (65, 65, 65), (97, 129, 49),
                   (8, 257, 25), (130, 3, 70), (7, 130, 1537), (200, 1, 150)]
-# Across the 64-column panels and the row blocks (96) of the products that
-# apply a panel: below it (n - 64 rows) in the determinant, above and below it
-# in the inverse (128 rows above the third panel).
+# Across the panels (16 columns at these orders) and the row blocks (96) of
+# the products that apply a panel: below it in the determinant, above and
+# below it in the inverse (128 rows above the last panel of order 130).
 DETERMINANT_SIZES = [1, 2, 3, 8, 9, 17, 63, 64, 65, 129, 161]
 INVERSE_SIZES = [1, 2, 3, 9, 17, 63, 64, 65, 130]
 # Transposes keep the table of their source rows on the stack up to 16 rows, on the heap above.
