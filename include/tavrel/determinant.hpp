@@ -82,6 +82,7 @@ struct Determinant {
     // Steps p .. end-1 over columns c0 .. c1-1: the rows of U step by step,
     // the rows below as one product of their factors with those rows.
     static TAVREL_INLINE void applySteps(Rows& LU, size_t p, size_t end, size_t c0, size_t c1) {
+        if (c0 == c1) return;  // a panel's last narrow panel, the last panel: no columns left
         const size_t n = LU.size();
         for (size_t r = p + 1; r < end; ++r) {
             double* row = LU[r].data();
