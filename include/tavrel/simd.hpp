@@ -96,4 +96,18 @@ inline Isa bestIsa() {
 #endif
 }
 
+// Whether 256-bit floating-point arithmetic lowers the core's clock for a
+// while after it runs, as it did on the Intel CPUs measured (vector_entry.hpp).
+inline bool wideArithmeticLowersClock() {
+#if TAVREL_X86_DISPATCH
+    static const bool lowers = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_is("intel") != 0;
+    }();
+    return lowers;
+#else
+    return false;
+#endif
+}
+
 TAVREL_DETAIL_END

@@ -9,15 +9,19 @@
 // target is shared with another.
 //
 // These builders spend most of their time allocating rows, and the clock of
-// the core is what decides it. Floating-point arithmetic on 256-bit vectors
-// (and any instruction on 512-bit ones) lowers that clock for a while after
-// it runs, which slows the interpreter and the allocator around the call
-// more than the wider vectors save: `m * 2.5` at n = 64 took 25 % longer
-// from Python with 256-bit arithmetic than with 128-bit, and Python code run
-// right after it 18 % longer. So the entry vectorises arithmetic with 128-bit
-// vectors, VEX-encoded; the transpose's 256-bit loads, shuffles and stores do
-// not lower the clock, and AVX-512 CPUs run this entry as well. (Clang has no
-// per-function setting for the width; it only changes the speed.)
+// the core is what decides it. On the Intel Xeon measured, floating-point
+// arithmetic on 256-bit vectors (and any instruction on 512-bit ones) lowered
+// that clock for a while after it ran, which slowed the interpreter and the
+// allocator around the call more than the wider vectors saved: `m * 2.5` at
+// n = 64 took 25 % longer from Python with 256-bit arithmetic than with
+// 128-bit, and Python code run right after it 18 % longer. AMD's cores keep
+// their clock, and there the 256-bit loop is the faster one (`m + m` at
+// n = 64 about 8 % faster from Python, the code after it no slower). So Intel
+// CPUs run an entry that vectorises arithmetic with 128-bit vectors,
+// VEX-encoded, the others one with 256-bit vectors; the transpose's 256-bit
+// loads, shuffles and stores do not lower the clock, and AVX-512 CPUs run
+// these entries as well. (Clang has no per-function setting for the width:
+// there both entries use 256-bit vectors.)
 #pragma once
 
 #include "simd.hpp"
@@ -39,9 +43,9 @@
 #define TAVREL_ROW_LOOPS
 #endif
 #if defined(__clang__)
-#define TAVREL_AVX2_ROWS "avx2"
+#define TAVREL_AVX2_NARROW_ROWS "avx2"
 #else
-#define TAVREL_AVX2_ROWS "avx2,prefer-vector-width=128"
+#define TAVREL_AVX2_NARROW_ROWS "avx2,prefer-vector-width=128"
 #endif
 
 TAVREL_UNFUSED_BEGIN
@@ -56,7 +60,13 @@ struct VectorTag {
 };
 
 template <class Build>
-TAVREL_TARGET(TAVREL_AVX2_ROWS) TAVREL_UNFUSED TAVREL_ROW_LOOPS TAVREL_FLATTEN auto withAvx2(const Build& build) {
+TAVREL_TARGET("avx2") TAVREL_UNFUSED TAVREL_ROW_LOOPS TAVREL_FLATTEN auto withAvx2(const Build& build) {
+    return build(VectorTag<Vec4>{});
+}
+
+template <class Build>
+TAVREL_TARGET(TAVREL_AVX2_NARROW_ROWS) TAVREL_UNFUSED TAVREL_ROW_LOOPS TAVREL_FLATTEN auto withAvx2Narrow(
+    const Build& build) {
     return build(VectorTag<Vec4>{});
 }
 
@@ -67,8 +77,9 @@ TAVREL_UNFUSED TAVREL_ROW_LOOPS TAVREL_FLATTEN auto withBaseline(const Build& bu
 
 template <class Build>
 auto withBestVectors(const Build& build) {
-    if (bestIsa() != Isa::Baseline) return withAvx2(build);
-    return withBaseline(build);
+    if (bestIsa() == Isa::Baseline) return withBaseline(build);
+    if (wideArithmeticLowersClock()) return withAvx2Narrow(build);
+    return withAvx2(build);
 }
 
 TAVREL_DETAIL_END

@@ -26,9 +26,6 @@ struct IsaCase {
     double (*determinant)(Rows);
     Rows (*inverse)(Rows);  // throws as the library does
     bool (*withinTolerance)(const Rows&, const Rows&, double);
-    // The row builders, where they have an entry of their own for this instruction set.
-    std::vector<Rows> (*elementWise)(const Rows&, const Rows&, double);  // as plain::referenceElementWise
-    Rows (*transpose)(const Rows&);
 };
 
 // How GoogleTest shows a case.
@@ -55,16 +52,24 @@ IsaCase isaCase(std::string name, bool available) {
         [](const Rows& a, const Rows& b, double eps) {
             return Runner::template run<detail::WithinTolerance>(a, b, eps);
         },
-        nullptr,
-        nullptr,
     };
 }
 
-// The row builders run through the entries the library has: AVX2 and baseline.
+// The row builders (element-wise arithmetic, transpose) through one of their entries.
+struct RowBuilderCase {
+    std::string name;
+    bool available;
+    std::vector<Rows> (*elementWise)(const Rows&, const Rows&, double);  // as plain::referenceElementWise
+    Rows (*transpose)(const Rows&);
+};
+
+inline void PrintTo(const RowBuilderCase& entry, std::ostream* os) { *os << entry.name; }
+
 template <class Runner>
-IsaCase withRowBuilders(IsaCase isa) {
+RowBuilderCase rowBuilderCase(std::string name, bool available) {
     namespace detail = tavrel::detail;
-    isa.elementWise = [](const Rows& a, const Rows& b, double s) {
+    RowBuilderCase entry{std::move(name), available, nullptr, nullptr};
+    entry.elementWise = [](const Rows& a, const Rows& b, double s) {
         const auto rowsOf = [&](const auto& element) {
             return Runner::with(
                 [&](auto tag) { return detail::elementRowsWith(tag, a.size(), a[0].size(), element); });
@@ -78,13 +83,13 @@ IsaCase withRowBuilders(IsaCase isa) {
             rowsOf([&](size_t i, size_t j) { return a[i][j] * s; }),
         };
     };
-    isa.transpose = [](const Rows& a) {
+    entry.transpose = [](const Rows& a) {
         std::vector<const double*> rows;
         for (const auto& row : a) rows.push_back(row.data());
         return Runner::with(
             [&](auto tag) { return detail::transposedRowsWith(tag, rows.data(), a.size(), a[0].size()); });
     };
-    return isa;
+    return entry;
 }
 
 struct OnAvx512 {
@@ -96,6 +101,10 @@ struct OnAvx2 {
     static decltype(auto) run(Args&&... args) { return tavrel::detail::runAvx2<Algorithm>(args...); }
     template <class Build>
     static auto with(const Build& build) { return tavrel::detail::withAvx2(build); }
+};
+struct OnAvx2Narrow {
+    template <class Build>
+    static auto with(const Build& build) { return tavrel::detail::withAvx2Narrow(build); }
 };
 struct OnBaseline {
     template <template <class> class Algorithm, class... Args>
@@ -109,8 +118,18 @@ inline std::vector<IsaCase> isaCases() {
     const auto best = tavrel::detail::bestIsa();
     return {
         isaCase<OnAvx512>("avx512", best == tavrel::detail::Isa::Avx512),
-        withRowBuilders<OnAvx2>(isaCase<OnAvx2>("avx2", best != tavrel::detail::Isa::Baseline)),
-        withRowBuilders<OnBaseline>(isaCase<OnBaseline>("baseline", true)),
+        isaCase<OnAvx2>("avx2", best != tavrel::detail::Isa::Baseline),
+        isaCase<OnBaseline>("baseline", true),
+    };
+}
+
+// Every entry of the row builders (AVX-512 CPUs run the AVX2 ones).
+inline std::vector<RowBuilderCase> rowBuilderCases() {
+    const bool avx2 = tavrel::detail::bestIsa() != tavrel::detail::Isa::Baseline;
+    return {
+        rowBuilderCase<OnAvx2>("avx2", avx2),
+        rowBuilderCase<OnAvx2Narrow>("avx2_128bit_arithmetic", avx2),
+        rowBuilderCase<OnBaseline>("baseline", true),
     };
 }
 

@@ -148,13 +148,18 @@ const size_t sizes[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 33, 63, 64, 65, 127, 1
 
 }  // namespace
 
-class Kernels : public ::testing::TestWithParam<IsaCase> {
+// Skips a case this CPU cannot run.
+template <class Case>
+class OnEachPath : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
-        if (!GetParam().available) GTEST_SKIP() << GetParam().name << " is not supported by this CPU";
+        const Case& path = this->GetParam();
+        if (!path.available) GTEST_SKIP() << path.name << " is not supported by this CPU";
     }
     std::mt19937_64 rng{20261215};
 };
+
+class Kernels : public OnEachPath<IsaCase> {};
 
 TEST_P(Kernels, ProductMatchesTheTripleLoop) {
     for (Fill fill : {Fill::Uniform, Fill::SmallIntegers, Fill::SpecialValues})
@@ -300,8 +305,12 @@ TEST_P(Kernels, InverseOfADiagonalKeepsNegativeZerosBeyondThePanel) {
     expectSameBits(referenceInverse(a), inverse);
 }
 
-TEST_P(Kernels, ElementWiseMatchesThePlainLoops) {
-    if (!GetParam().elementWise) GTEST_SKIP() << "AVX-512 CPUs build rows with AVX2";
+INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, Kernels, ::testing::ValuesIn(isapaths::isaCases()),
+                         [](const auto& info) { return info.param.name; });
+
+class RowBuilders : public OnEachPath<isapaths::RowBuilderCase> {};
+
+TEST_P(RowBuilders, ElementWiseMatchesThePlainLoops) {
     const double scalars[] = {2.5, -0.0, 1e-300, std::numeric_limits<double>::infinity(),
                               std::numeric_limits<double>::quiet_NaN()};
     for (Fill fill : {Fill::Uniform, Fill::SpecialValues})
@@ -315,10 +324,9 @@ TEST_P(Kernels, ElementWiseMatchesThePlainLoops) {
             }
 }
 
-TEST_P(Kernels, TransposeMovesEveryBitPattern) {
+TEST_P(RowBuilders, TransposeMovesEveryBitPattern) {
     // Shapes on both sides of every block width (2, 4), and elements of
     // random bits: NaN payloads, signed zeros and subnormals move unchanged.
-    if (!GetParam().transpose) GTEST_SKIP() << "AVX-512 CPUs build rows with AVX2";
     const size_t orders[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33, 64, 65};
     for (size_t m : orders)
         for (size_t n : orders) {
@@ -339,5 +347,5 @@ TEST_P(Kernels, TransposeMovesEveryBitPattern) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, Kernels, ::testing::ValuesIn(isapaths::isaCases()),
+INSTANTIATE_TEST_SUITE_P(EveryEntry, RowBuilders, ::testing::ValuesIn(isapaths::rowBuilderCases()),
                          [](const auto& info) { return info.param.name; });
