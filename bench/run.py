@@ -172,9 +172,9 @@ def main():
     if load >= os.cpu_count():
         print("warning: other processes compete for the cores; the figures will be noisy")
     print("\nmedian time per call; ratio = median over paired rounds of tavrel time / numpy time;")
-    print("floor = making the result's rows, one allocation each, each row copied from a source row (C++ built like")
-    print(f"the module); fixed = the same call at n={cases.FIXED_COST_N}; ÷f+x = median over the same rounds of tavrel "
-          "time / (floor + fixed)\n")
+    print("floor = making the result's rows, one allocation each, each row copied from a source row by memcpy or an")
+    print(f"AVX2 loop, the cheaper (C++ built like the module); fixed = the same call at n={cases.FIXED_COST_N};")
+    print("÷f+x = median over the same rounds of tavrel time / (floor + fixed)\n")
     print(ROW.format("op", "n", "tavrel", "numpy", "ratio", "floor", "fixed", "÷f+x", "goal"))
     results = [measure(case, n, budget) for case in selected for n in sizes]
     report_floors(results)
