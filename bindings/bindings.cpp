@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fast_paths.hpp"
+#include "heap_threshold.hpp"
 #include "matrix_caster.hpp"
 #include "number_caster.hpp"
 #include "newer_python_symbols.hpp"
@@ -103,4 +104,5 @@ PYBIND11_MODULE(tavrelPy, m) {
         .def("__repr__", &repr);
 
     fastpaths::install(matrixClass);
+    heapthreshold::raiseHeapTrimThreshold();
 }
