@@ -120,14 +120,14 @@ TAVREL_INLINE Rows copyRows(const char* data, Py_ssize_t rowStride, Py_ssize_t c
                 if constexpr (std::is_same_v<T, double>) {
                     result.emplace_back(first, first + cols);
                 } else {
-                    result.push_back(tavrel::detail::generatedRow(
-                        cols, [first](size_t j) { return converted<T, int64ByHalves>(first[j]); }));
+                    tavrel::detail::appendGeneratedRow(
+                        result, cols, [first](size_t j) { return converted<T, int64ByHalves>(first[j]); });
                 }
                 continue;
             }
         }
-        result.push_back(tavrel::detail::generatedRow(
-            cols, [&](size_t j) { return toDouble<T>(in + static_cast<Py_ssize_t>(j) * colStride); }));
+        tavrel::detail::appendGeneratedRow(
+            result, cols, [&](size_t j) { return toDouble<T>(in + static_cast<Py_ssize_t>(j) * colStride); });
     }
     return result;
 }

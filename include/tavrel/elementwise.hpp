@@ -1,7 +1,7 @@
 // Element-wise results, each row allocated at its final size and written once.
 //
 // A row is filled straight from the operands through std::vector's range
-// constructor (generatedRow): no zeros first, no copy to edit afterwards. The
+// constructor (appendGeneratedRow): no zeros first, no copy to edit afterwards. The
 // loop runs inside an entry compiled for AVX2 where the CPU has it
 // (vector_entry.hpp); every lane computes one element with the one operation
 // the scalar loop uses, so the width changes no bit, only the speed.
@@ -25,7 +25,7 @@ TAVREL_INLINE std::vector<std::vector<double>> elementRowsWith(VectorTag<V>, siz
                                                                const Element& element) {
     std::vector<std::vector<double>> rows;
     rows.reserve(nrows);
-    for (size_t i = 0; i < nrows; ++i) rows.push_back(generatedRow(cols, [&](size_t j) { return element(i, j); }));
+    for (size_t i = 0; i < nrows; ++i) appendGeneratedRow(rows, cols, [&](size_t j) { return element(i, j); });
     return rows;
 }
 
