@@ -259,11 +259,11 @@ public:
 
     Matrix vStack(const Matrix& other) const {
         if (ncols != other.ncols) throw std::invalid_argument("Vertical stack requires alignment of no. of cols");
-        Rows rows;
-        rows.reserve(nrows + other.nrows);
-        rows.insert(rows.end(), container.begin(), container.end());
-        rows.insert(rows.end(), other.container.begin(), other.container.end());
-        return Matrix(std::move(rows));
+        std::vector<const double*> starts;
+        starts.reserve(nrows + other.nrows);
+        for (const auto& row : container) starts.push_back(row.data());
+        for (const auto& row : other.container) starts.push_back(row.data());
+        return Matrix(detail::copiedRows(starts.data(), starts.size(), ncols));
     }
 
     // Both ranges are inclusive: (first, last).

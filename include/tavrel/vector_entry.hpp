@@ -75,6 +75,14 @@ TAVREL_UNFUSED TAVREL_ROW_LOOPS TAVREL_FLATTEN auto withBaseline(const Build& bu
     return build(VectorTag<Vec2>{});
 }
 
+// For builders that only move data, whose 256-bit loads and stores leave
+// the clock alone on every CPU.
+template <class Build>
+auto withWideVectors(const Build& build) {
+    if (bestIsa() == Isa::Baseline) return withBaseline(build);
+    return withAvx2(build);
+}
+
 template <class Build>
 auto withBestVectors(const Build& build) {
     if (bestIsa() == Isa::Baseline) return withBaseline(build);

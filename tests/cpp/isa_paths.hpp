@@ -61,6 +61,7 @@ struct RowBuilderCase {
     bool available;
     std::vector<Rows> (*elementWise)(const Rows&, const Rows&, double);  // as plain::referenceElementWise
     Rows (*transpose)(const Rows&);
+    Rows (*copy)(const Rows&);  // as copiedRows makes it
 };
 
 inline void PrintTo(const RowBuilderCase& entry, std::ostream* os) { *os << entry.name; }
@@ -68,7 +69,7 @@ inline void PrintTo(const RowBuilderCase& entry, std::ostream* os) { *os << entr
 template <class Runner>
 RowBuilderCase rowBuilderCase(std::string name, bool available) {
     namespace detail = tavrel::detail;
-    RowBuilderCase entry{std::move(name), available, nullptr, nullptr};
+    RowBuilderCase entry{std::move(name), available, nullptr, nullptr, nullptr};
     entry.elementWise = [](const Rows& a, const Rows& b, double s) {
         const auto rowsOf = [&](const auto& element) {
             return Runner::with(
@@ -88,6 +89,11 @@ RowBuilderCase rowBuilderCase(std::string name, bool available) {
         for (const auto& row : a) rows.push_back(row.data());
         return Runner::with(
             [&](auto tag) { return detail::transposedRowsWith(tag, rows.data(), a.size(), a[0].size()); });
+    };
+    entry.copy = [](const Rows& a) {
+        return Runner::with([&](auto tag) {
+            return detail::elementRowsWith(tag, a.size(), a[0].size(), [&](size_t i, size_t j) { return a[i][j]; });
+        });
     };
     return entry;
 }

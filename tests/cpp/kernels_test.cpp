@@ -324,7 +324,7 @@ TEST_P(RowBuilders, ElementWiseMatchesThePlainLoops) {
             }
 }
 
-TEST_P(RowBuilders, TransposeMovesEveryBitPattern) {
+TEST_P(RowBuilders, TransposeAndCopyMoveEveryBitPattern) {
     // Shapes on both sides of every block width (2, 4), and elements of
     // random bits: NaN payloads, signed zeros and subnormals move unchanged.
     const size_t orders[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33, 64, 65};
@@ -336,8 +336,13 @@ TEST_P(RowBuilders, TransposeMovesEveryBitPattern) {
                     const uint64_t word = rng();
                     std::memcpy(&x, &word, sizeof x);
                 }
-            const Rows t = GetParam().transpose(a);
+            const Rows t = GetParam().transpose(a), copy = GetParam().copy(a);
             ASSERT_EQ(t.size(), n);
+            ASSERT_EQ(copy.size(), m);
+            for (size_t i = 0; i < m; ++i) {
+                ASSERT_EQ(copy[i].size(), n);
+                ASSERT_EQ(std::memcmp(copy[i].data(), a[i].data(), n * sizeof(double)), 0) << m << " x " << n;
+            }
             for (size_t j = 0; j < n; ++j) {
                 ASSERT_EQ(t[j].size(), m);
                 for (size_t i = 0; i < m; ++i)

@@ -31,6 +31,8 @@ M = [[1, 2, 3], [4, 5, 6], [7, 8, 9]]
         ([[]], "vStack", [[]], [[], []]),
         ([[]], "vStack", [[], []], [[], [], []]),
         ([[-0.0]], "hStack", [[float("nan")]], [[-0.0, float("nan")]]),
+        ([[-0.0, 5e-324, float("inf")] * 3], "vStack", [[float("nan"), -5e-324, 0.0] * 3],
+         [[-0.0, 5e-324, float("inf")] * 3, [float("nan"), -5e-324, 0.0] * 3]),
     ],
 )
 def test_stack(receiver, method, operand, expected):
