@@ -6,7 +6,8 @@
 // as a row filled from an iterator, are compiled and vectorised for its
 // target too; the builder's own instantiation, and every lambda inside it,
 // differ from one vector type to the next, so no function compiled for one
-// target is shared with another.
+// instruction set is shared with another (the two AVX2 entries below, which
+// differ only in the width of their arithmetic, do share theirs).
 //
 // These builders spend most of their time allocating rows, and the clock of
 // the core is what decides it. On the Intel Xeon measured, floating-point
