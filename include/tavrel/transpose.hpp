@@ -82,7 +82,7 @@ TAVREL_INLINE std::vector<std::vector<double>> transposedRowsWith(VectorTag<V> t
 }
 
 inline std::vector<std::vector<double>> transposedRows(const double* const* src, size_t count, size_t length) {
-    return withBestVectors([&](auto tag) { return transposedRowsWith(tag, src, count, length); });
+    return withWideVectors([&](auto tag) { return transposedRowsWith(tag, src, count, length); });
 }
 
 TAVREL_DETAIL_END

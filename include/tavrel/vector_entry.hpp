@@ -19,9 +19,10 @@
 // their clock, and there the 256-bit loop is the faster one (`m + m` at
 // n = 64 about 8 % faster from Python, the code after it no slower). So Intel
 // CPUs run an entry that vectorises arithmetic with 128-bit vectors,
-// VEX-encoded, the others one with 256-bit vectors; the transpose's 256-bit
-// loads, shuffles and stores do not lower the clock, and AVX-512 CPUs run
-// these entries as well. (Clang has no per-function setting for the width:
+// VEX-encoded, the others one with 256-bit vectors; builders that only move
+// data (copies, transposes) run the 256-bit entry on every AVX2 CPU, since
+// loads, shuffles and stores do not lower the clock. AVX-512 CPUs run these
+// entries as well. (Clang has no per-function setting for the width:
 // there both entries use 256-bit vectors.)
 #pragma once
 
@@ -76,19 +77,19 @@ TAVREL_UNFUSED TAVREL_ROW_LOOPS TAVREL_FLATTEN auto withBaseline(const Build& bu
     return build(VectorTag<Vec2>{});
 }
 
-// For builders that only move data, whose 256-bit loads and stores leave
-// the clock alone on every CPU.
+// For builders that only move data (copies, transposes), whose 256-bit
+// loads, shuffles and stores leave the clock alone on every CPU.
 template <class Build>
 auto withWideVectors(const Build& build) {
     if (bestIsa() == Isa::Baseline) return withBaseline(build);
     return withAvx2(build);
 }
 
+// For builders that compute: narrower arithmetic where wide arithmetic costs the clock.
 template <class Build>
 auto withBestVectors(const Build& build) {
-    if (bestIsa() == Isa::Baseline) return withBaseline(build);
-    if (wideArithmeticLowersClock()) return withAvx2Narrow(build);
-    return withAvx2(build);
+    if (bestIsa() != Isa::Baseline && wideArithmeticLowersClock()) return withAvx2Narrow(build);
+    return withWideVectors(build);
 }
 
 TAVREL_DETAIL_END
