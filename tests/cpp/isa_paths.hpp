@@ -69,33 +69,36 @@ inline void PrintTo(const RowBuilderCase& entry, std::ostream* os) { *os << entr
 template <class Runner>
 RowBuilderCase rowBuilderCase(std::string name, bool available) {
     namespace detail = tavrel::detail;
-    RowBuilderCase entry{std::move(name), available, nullptr, nullptr, nullptr};
-    entry.elementWise = [](const Rows& a, const Rows& b, double s) {
-        const auto rowsOf = [&](const auto& element) {
+    return RowBuilderCase{
+        std::move(name),
+        available,
+        [](const Rows& a, const Rows& b, double s) {
+            const auto rowsOf = [&](const auto& element) {
+                return Runner::with(
+                    [&](auto tag) { return detail::elementRowsWith(tag, a.size(), a[0].size(), element); });
+            };
+            return std::vector<Rows>{
+                rowsOf([&](size_t i, size_t j) { return a[i][j] + b[i][j]; }),
+                rowsOf([&](size_t i, size_t j) { return a[i][j] - b[i][j]; }),
+                rowsOf([&](size_t i, size_t j) { return a[i][j] + s; }),
+                rowsOf([&](size_t i, size_t j) { return a[i][j] - s; }),
+                rowsOf([&](size_t i, size_t j) { return s - a[i][j]; }),
+                rowsOf([&](size_t i, size_t j) { return a[i][j] * s; }),
+            };
+        },
+        [](const Rows& a) {
+            std::vector<const double*> rows;
+            for (const auto& row : a) rows.push_back(row.data());
             return Runner::with(
-                [&](auto tag) { return detail::elementRowsWith(tag, a.size(), a[0].size(), element); });
-        };
-        return std::vector<Rows>{
-            rowsOf([&](size_t i, size_t j) { return a[i][j] + b[i][j]; }),
-            rowsOf([&](size_t i, size_t j) { return a[i][j] - b[i][j]; }),
-            rowsOf([&](size_t i, size_t j) { return a[i][j] + s; }),
-            rowsOf([&](size_t i, size_t j) { return a[i][j] - s; }),
-            rowsOf([&](size_t i, size_t j) { return s - a[i][j]; }),
-            rowsOf([&](size_t i, size_t j) { return a[i][j] * s; }),
-        };
+                [&](auto tag) { return detail::transposedRowsWith(tag, rows.data(), a.size(), a[0].size()); });
+        },
+        [](const Rows& a) {
+            return Runner::with([&](auto tag) {
+                return detail::elementRowsWith(tag, a.size(), a[0].size(),
+                                               [&](size_t i, size_t j) { return a[i][j]; });
+            });
+        },
     };
-    entry.transpose = [](const Rows& a) {
-        std::vector<const double*> rows;
-        for (const auto& row : a) rows.push_back(row.data());
-        return Runner::with(
-            [&](auto tag) { return detail::transposedRowsWith(tag, rows.data(), a.size(), a[0].size()); });
-    };
-    entry.copy = [](const Rows& a) {
-        return Runner::with([&](auto tag) {
-            return detail::elementRowsWith(tag, a.size(), a[0].size(), [&](size_t i, size_t j) { return a[i][j]; });
-        });
-    };
-    return entry;
 }
 
 struct OnAvx512 {
