@@ -10,6 +10,7 @@
 #include "init_once.hpp"
 #include "newer_python_symbols.hpp"
 #include "pybind11_internals.hpp"
+#include "raise_current_exception.hpp"
 
 namespace py = pybind11;
 using tavrel::Matrix;
@@ -84,18 +85,6 @@ bool exactItems(PyObject* obj, std::vector<T>& out) {
 constexpr auto exactValues = exactItems<double, exactNumber>;
 // Rows from an exact list or tuple of exact lists or tuples of numbers.
 constexpr auto exactRows = exactItems<std::vector<double>, exactValues>;
-
-// Raises the exception being handled as the registered functions raise it:
-// pybind11's translation, so the class and message are the same.
-void raiseCurrentException() {
-    try {
-        throw;
-    } catch (py::error_already_set& e) {
-        e.restore();
-    } catch (...) {
-        py::detail::try_translate_exceptions();
-    }
-}
 
 // A new Python object owning `m`.
 PyObject* toPython(Matrix&& m) {
@@ -231,11 +220,14 @@ PyObject* fastTrueDivide(PyObject* a, PyObject* b) {
 // How a registered function is called when its fast entry does not take the
 // call: as the interpreter would without the entry, through tp_call with an
 // argument tuple and keyword dict, which reaches pybind11's dispatcher.
+// The interpreter calls it, so it raises no C++ exception: out of memory, the
+// C API's constructors return null where py::tuple and py::dict would throw.
 PyObject* registeredCall(PyObject* function, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
     const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
-    py::tuple positional(nargs);
+    auto positional = py::reinterpret_steal<py::tuple>(PyTuple_New(nargs));
+    auto keywords = py::reinterpret_steal<py::dict>(PyDict_New());
+    if (!positional || !keywords) return nullptr;
     for (Py_ssize_t i = 0; i < nargs; ++i) PyTuple_SET_ITEM(positional.ptr(), i, Py_NewRef(args[i]));
-    py::dict keywords;
     const Py_ssize_t nkwargs = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
     for (Py_ssize_t i = 0; i < nkwargs; ++i)
         if (PyDict_SetItem(keywords.ptr(), PyTuple_GET_ITEM(kwnames, i), args[nargs + i]) < 0) return nullptr;

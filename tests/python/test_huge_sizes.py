@@ -1,8 +1,10 @@
 """Sizes the standard containers cannot hold: clean exceptions, and the process goes on."""
 
+import subprocess
+
 import pytest
 
-from matrix_helpers import address_space_limited
+from matrix_helpers import PYTHON, address_space_limited
 from tavrelPy import Matrix
 
 LENGTH_ERROR = "cannot create std::vector larger than max_size()"
@@ -37,3 +39,27 @@ def test_allocations_that_cannot_be_satisfied_raise_memory_error(rows, cols, res
         Matrix(rows, cols, 0.0)
     assert resident_memory() - before < 64 * 2**20  # what was allocated has been released
     assert_still_works()
+
+
+# Each run makes the k-th allocation of the interpreter's allocators fail
+# (and only that one), at every k the call reaches.
+FAILED_ALLOCATION = """
+import sys, _testcapi
+from tavrelPy import Matrix
+receiver = Matrix.__new__(Matrix)
+held = [(i, i, i, i) for i in range(5000)]  # no spare tuple of four left: the call's own is allocated
+_testcapi.set_nomemory(int(sys.argv[1]), int(sys.argv[1]) + 1)
+try:
+    Matrix.__init__(receiver, 2, 2, 1.0)
+except MemoryError:
+    pass
+finally:
+    _testcapi.remove_mem_hooks()
+"""
+
+
+def test_an_allocation_of_the_interpreter_that_fails_in_init_raises_memory_error():
+    pytest.importorskip("_testcapi")
+    for k in range(40):
+        run = subprocess.run([*PYTHON, "-c", FAILED_ALLOCATION, str(k)], capture_output=True, text=True)
+        assert run.returncode == 0, (k, run.stderr)

@@ -172,3 +172,46 @@ def test_a_failed_init_leaves_the_object_uninitialised():
     """)
     assert output.splitlines() == [f"{route} [['{(3.0).hex()}']]" for route in
                                    ["unbound", "bound", "tp_call", "type call", "super"]]
+
+
+def test_the_object_an_init_constructs_into_is_never_left_holding_the_matrix():
+    """The registered __init__ constructs into an object of its own, and a
+    conversion can reach that object: gc.get_objects() finds the argument
+    tuple that holds it. Taken there, it holds no matrix afterwards (so it
+    cannot reach the one its receiver got, which dies with the receiver), and
+    initialising it meanwhile leaves the receiver with its own arguments' matrix."""
+    output = run("""
+        taken = []
+        class Grab:
+            def __init__(self, reinitialise):
+                self.reinitialise = reinitialise
+            def __float__(self):
+                for o in gc.get_objects():
+                    if type(o) is tuple and len(o) == 2 and o[1] is rows and type(o[0]) is Matrix and o[0] is not R:
+                        taken.append(o[0])
+                        if self.reinitialise:
+                            Matrix.__init__(o[0], [[9.0]])
+                return 1.0
+        # Matrix(rows) is left out when re-initialising: its receiver, which Python
+        # cannot tell from the other object, would be re-initialised too.
+        for reinitialise in (False, True):
+            makes = (lambda: Sub(rows), lambda: Matrix.__init__(R, rows) or R)
+            for make in makes if reinitialise else (lambda: Matrix(rows),) + makes:
+                R = Matrix.__new__(Matrix)
+                rows = [[Grab(reinitialise), 2.0]]
+                taken.clear()
+                m = make()
+                print(elements(m))
+                others = [o for o in taken if o is not m]
+                del m, R
+                gc.collect()
+                junk = [Matrix([[7.0, 7.0]]) for _ in range(50)]
+                for o in others:
+                    try:
+                        o[0, 1] = 123.0
+                    except TypeError:
+                        pass
+                print(len(others) > 0, all(j[0, 1] == 7.0 for j in junk))
+    """)
+    expected = [str([[(1.0).hex(), (2.0).hex()]]), "True True"] * 5
+    assert output.splitlines() == expected, output
