@@ -14,6 +14,7 @@
 #include "heap_threshold.hpp"
 #include "matrix_caster.hpp"
 #include "number_caster.hpp"
+#include "sequence_caster.hpp"
 #include "newer_python_symbols.hpp"
 #include "tavrel.hpp"
 

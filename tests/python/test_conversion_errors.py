@@ -72,3 +72,36 @@ def test_an_ordinary_error_in_a_conversion_means_no_conversion(error, call, outc
     with pytest.raises(outcome) as raised:
         call(cls, Raising(error))
     assert raised.value is not error
+
+
+class LengthFailsAgain:
+    """A sequence of `items` whose length can be asked once; asked again, it raises `error`."""
+
+    def __init__(self, items, error):
+        self.items, self.error, self.asked = items, error, False
+
+    def __len__(self):
+        if self.asked:
+            raise self.error
+        self.asked = True
+        return len(self.items)
+
+    def __getitem__(self, i):
+        return self.items[i]
+
+
+SEQUENCE_CALLS = {
+    "rows": lambda cls, seq: cls(seq([[1.0, 2.0]])),
+    "row": lambda cls, seq: cls([seq([1.0, 2.0])]),
+    "inserted row": lambda cls, seq: cls([[1.0, 2.0]]).insertRow(seq([3.0, 4.0]), 1),
+    "inserted column": lambda cls, seq: cls([[1.0], [2.0]]).insertCol(seq([3.0, 4.0]), 0),
+}
+
+
+@pytest.mark.parametrize("cls", [Matrix, Plain])
+@pytest.mark.parametrize("call", SEQUENCE_CALLS.values(), ids=SEQUENCE_CALLS.keys())
+def test_an_error_from_a_sequences_length_ends_the_call_unchanged(call, cls):
+    error = KeyError("length")
+    with pytest.raises(KeyError) as raised:
+        call(cls, lambda items: LengthFailsAgain(items, error))
+    assert raised.value is error
