@@ -17,7 +17,10 @@ TAVREL_UNFUSED_BEGIN
 
 TAVREL_DETAIL_BEGIN
 
-// Yields f(0), f(1), ... in order; just enough of an iterator for std::vector.
+// Yields f(0), f(1), ... in order. Random access, so that std::vector takes
+// the row's length from the distance of the two ends and allocates once; and
+// with every operation of that category, which std::vector may use (its
+// checked builds, _GLIBCXX_DEBUG, compare the ends with <= first).
 template <class F>
 struct GeneratingIterator {
     using iterator_category = std::random_access_iterator_tag;
@@ -30,15 +33,45 @@ struct GeneratingIterator {
     const F* f;
 
     double operator*() const { return (*f)(index); }
+    double operator[](difference_type n) const { return (*f)(index + static_cast<size_t>(n)); }
     GeneratingIterator& operator++() {
         ++index;
         return *this;
     }
+    GeneratingIterator operator++(int) {
+        GeneratingIterator before = *this;
+        ++index;
+        return before;
+    }
+    GeneratingIterator& operator--() {
+        --index;
+        return *this;
+    }
+    GeneratingIterator operator--(int) {
+        GeneratingIterator before = *this;
+        --index;
+        return before;
+    }
+    GeneratingIterator& operator+=(difference_type n) {
+        index += static_cast<size_t>(n);
+        return *this;
+    }
+    GeneratingIterator& operator-=(difference_type n) {
+        index -= static_cast<size_t>(n);
+        return *this;
+    }
+    GeneratingIterator operator+(difference_type n) const { return GeneratingIterator{index + static_cast<size_t>(n), f}; }
+    friend GeneratingIterator operator+(difference_type n, const GeneratingIterator& it) { return it + n; }
+    GeneratingIterator operator-(difference_type n) const { return GeneratingIterator{index - static_cast<size_t>(n), f}; }
     difference_type operator-(const GeneratingIterator& other) const {
         return static_cast<difference_type>(index) - static_cast<difference_type>(other.index);
     }
     bool operator==(const GeneratingIterator& other) const { return index == other.index; }
     bool operator!=(const GeneratingIterator& other) const { return index != other.index; }
+    bool operator<(const GeneratingIterator& other) const { return index < other.index; }
+    bool operator<=(const GeneratingIterator& other) const { return index <= other.index; }
+    bool operator>(const GeneratingIterator& other) const { return index > other.index; }
+    bool operator>=(const GeneratingIterator& other) const { return index >= other.index; }
 };
 
 // Appends the row f(0), ..., f(n-1), computed in that order. It is built in

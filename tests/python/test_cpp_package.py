@@ -8,6 +8,7 @@ import importlib.metadata
 import json
 import math
 import re
+import shutil
 import subprocess
 import sys
 from pathlib import Path
@@ -217,3 +218,31 @@ def test_elements_are_read_as_strtod_reads_them(consumer):
     run = run_invert_on(consumer, "1 1\n0x1p-2")
     assert (run.returncode, run.stderr) == (0, "")
     assert parse(run.stdout) == (0.25, [[4.0]], [[1.0]])
+
+
+CHECKED_CONTAINERS_PROGRAM = r"""
+#include <tavrel.hpp>
+#include <iostream>
+int main() {
+    tavrel::Matrix a({{1.0, 2.0, 3.0}, {4.0, 5.0, 6.5}, {7.0, 8.0, 9.0}});
+    tavrel::Matrix b(3, 3, 0.5);
+    tavrel::Matrix r = ((a + b) - 1.0) * a.transpose() + 2.0 * (a ^ 2.0) / 4.0 - (1.0 - b);
+    tavrel::Matrix s = r.vStack(a).hStack(tavrel::Matrix(6, 1, 1.0)).insertCol(3.0, 0).insertRow(1.0, 6);
+    std::cout << s.extractMatrix({0, 6}, {0, 4}).shape().first << ' ' << (a.inverse() * a == tavrel::Matrix::identity(3)) << '\n';
+}
+"""
+
+
+def test_a_program_built_with_the_checked_standard_containers_compiles_and_runs(tmp_path):
+    # _GLIBCXX_DEBUG checks every iterator range handed to a container: the
+    # iterators the library builds rows from must be complete ones.
+    compiler = shutil.which("c++") or shutil.which("g++")
+    if compiler is None:
+        pytest.skip("no C++ compiler")
+    source = tmp_path / "checked.cpp"
+    source.write_text(CHECKED_CONTAINERS_PROGRAM)
+    program = tmp_path / "checked"
+    subprocess.run([compiler, "-std=c++17", "-O0", "-ffp-contract=off", "-D_GLIBCXX_DEBUG", "-D_GLIBCXX_ASSERTIONS",
+                    f"-I{ROOT / 'include'}", str(source), "-o", str(program)], check=True, capture_output=True, text=True)
+    out = subprocess.run([str(program)], check=True, capture_output=True, text=True)
+    assert out.stdout == "7 1\n"
