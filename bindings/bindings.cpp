@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "abi_check.hpp"
 #include "fast_paths.hpp"
 #include "heap_threshold.hpp"
 #include "matrix_caster.hpp"
@@ -59,6 +60,12 @@ py::str repr(const fastpaths::ReprReceiver& receiver) {
 }
 
 }  // namespace
+
+// The entry function's first step: pybind11's version check, then the check
+// of the object layout, before pybind11 touches any object.
+#undef PYBIND11_CHECK_PYTHON_VERSION
+#define PYBIND11_CHECK_PYTHON_VERSION \
+    if (!abicheck::interpreterMatches()) return nullptr;
 
 PYBIND11_MODULE(tavrelPy, m) {
     m.doc() = "Python bindings for tavrel library";
