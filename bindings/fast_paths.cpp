@@ -9,6 +9,7 @@
 #include "buffer_matrix.hpp"
 #include "init_once.hpp"
 #include "newer_python_symbols.hpp"
+#include "private_keywords.hpp"
 #include "pybind11_internals.hpp"
 #include "raise_current_exception.hpp"
 
@@ -300,6 +301,7 @@ PyObject* intern(const char* name) {
 }  // namespace
 
 void install(py::class_<Matrix>& matrixClass) {
+    installPrivateKeywords(matrixClass);  // first: the guard of __init__ calls the dispatcher through it
     installGuard(matrixClass);
     matrixType = reinterpret_cast<PyTypeObject*>(matrixClass.ptr());
     names = {intern("__add__"), intern("__radd__"), intern("__sub__"), intern("__rsub__"),
