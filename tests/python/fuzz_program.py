@@ -6,9 +6,12 @@ results, subclass instances, objects whose __init__ never ran), None, numbers
 and hostile number-likes whose __float__ and __index__ raise, return odd
 values or re-enter the module (re-initialise a pool object through any route,
 mutate the container being converted, build and drop matrices, collect
-garbage). Every registered row is called through every route: operator
-syntax, bound method, unbound `Matrix.name(obj, ...)` and the function
-object's tp_call.
+garbage, act on what the garbage collector shows: clear or refill the
+dicts that hold them, such as the call's keywords, or use and keep the
+object a construction is building). Rows may come as sequences whose length
+fails or changes when asked again. Every registered row is called through
+every route: operator syntax, bound method, unbound `Matrix.name(obj, ...)`
+and the function object's tp_call.
 
 The program runs on two sides at once, each with its own pool built from the
 same recipes: on the quick side matrices are Matrix objects, on the
@@ -18,7 +21,8 @@ alike. Checked after every step: the call's outcome (result bits, or
 exception class and message) and every pool object are the same on both
 sides; for plain arguments the outcome is the behaviour model's; and an
 exception that is not an ordinary failure (KeyboardInterrupt, SystemExit,
-GeneratorExit, MemoryError) raised by a conversion reaches the caller.
+GeneratorExit, MemoryError) raised by a conversion reaches the caller; no
+call ends in SystemError, the interpreter's sign of an error left set.
 
 tests/fuzz/module_fuzzer.py runs this under atheris; test_fuzz_corpus.py
 replays the committed inputs. A failed check raises Finding.
@@ -125,6 +129,9 @@ def rows_recipe(reader):
     if cells and reader.chance(16):
         cells[-1].append(constant(1.0))
     outer, inner = reader.pick([list, tuple, list]), reader.pick([list, tuple, list])
+    if reader.chance(16):
+        fickle = fickle_sequence(reader.byte())
+        outer, inner = (fickle, inner) if reader.chance(128) else (outer, fickle)
 
     def make(side):
         rows = []
@@ -133,11 +140,46 @@ def rows_recipe(reader):
             for item in items:
                 if isinstance(item, Hostile):  # the list that is being converted when it is called
                     item.container = items if inner is list else rows
-            rows.append(items if inner is list else tuple(items))
-        return rows if outer is list else tuple(rows)
+            rows.append(items if inner is list else inner(items))
+        return rows if outer is list else outer(rows)
 
-    modelled = all(cell[1] is not OPAQUE and type(cell[1]) in (float, int, bool) for row in cells for cell in row)
+    modelled = not any(isinstance(kind, Fickle) for kind in (outer, inner)) and all(
+        cell[1] is not OPAQUE and type(cell[1]) in (float, int, bool) for row in cells for cell in row)
     return make, (outer(inner(cell[1] for cell in row) for row in cells) if modelled else OPAQUE)
+
+
+class Fickle:
+    """A sequence type whose instances answer the length query `fail_at` times
+    alike, and then raise or give another length."""
+
+    def __init__(self, fail_at, error):
+        self.fail_at, self.error = fail_at, error
+
+    def __call__(self, items):
+        return FickleSequence(items, self.fail_at, self.error)
+
+
+class FickleSequence:
+    def __init__(self, items, fail_at, error):
+        self.items, self.fail_at, self.error, self.asked = items, fail_at, error, 0
+
+    def __len__(self):
+        self.asked += 1
+        if self.asked <= self.fail_at:
+            return len(self.items)
+        if self.error is None:
+            return len(self.items) + 1
+        raise self.error("fickle length")
+
+    def __getitem__(self, i):
+        return self.items[i]
+
+    def __repr__(self):
+        return f"FickleSequence({self.items!r}, asked {self.asked})"
+
+
+def fickle_sequence(b):
+    return Fickle(b % 3, [KeyError, TypeError, None, ValueError][b // 3 % 4])
 
 
 DTYPES = ["<f8", "<f8", "<f4", "<i8", "i1", "<u2", "?", ">f8", "<f2", "O", "<c16", "<i4"]
@@ -248,7 +290,43 @@ class Hostile:
             inner(lambda: call_route(side, name, route, side.pool[self.slot % POOL_SIZE], (1.0,)[:ARITY[name][0]], {}))
         elif action == 9:  # drop a pool object
             side.pool[self.slot % POOL_SIZE] = None
+        elif action == 10:  # the dicts that hold the call's arguments: its keywords
+            for holder in keyword_dicts(side, self):
+                if arg & 16:
+                    holder.clear()
+                else:  # values for every overload, held by the dict alone, that act in their turn
+                    holder.update((key, Hostile(side, arg >> 2, arg >> 1, self.slot, self.route, self.result))
+                                  for key in side.keywords)
+        elif action == 11:  # the objects of constructions on their way: kept, perhaps re-initialised or used
+            name, route = ROW_NAMES[arg // 4 % len(ROW_NAMES)], ROUTES[self.route % len(ROUTES)]
+            for obj in in_construction(side):
+                side.kept = [*side.kept[1 - KEPT:], obj]
+                if arg & 1:
+                    side.inner_call(lambda: call_route(side, "__init__", route, obj, ([[3.0, 4.0]],), {}), logged=False)
+                if arg & 2:
+                    side.inner_call(lambda: call_route(side, name, route, obj, (1.0,)[:ARITY[name][0]], {}),
+                                    logged=False)
         return answer
+
+
+def keyword_dicts(side, hostile):
+    """The dicts, found by the collector, of keyword names that hold this object or an argument of the step's call."""
+    wanted = side.arguments | {id(hostile)}
+    return [o for o in gc.get_objects() if type(o) is dict and o and KEYWORD_NAMES.issuperset(o)
+            and any(id(v) in wanted for v in o.values())]
+
+
+def in_construction(side):
+    """The objects of constructions under way, found as the first item of
+    their argument tuples: Matrix objects that hold nothing yet and that are
+    neither in the pool nor arguments of the step's call."""
+    known = {id(x) for x in side.pool} | side.arguments
+    found = {}
+    for t in gc.get_objects():
+        if type(t) is tuple and t and isinstance(t[0], Matrix) and id(t[0]) not in known \
+                and described(t[0]) == ("no matrix",):
+            found[id(t[0])] = t[0]
+    return list(found.values())
 
 
 # ---- Calls through every route ---------------------------------------------------------
@@ -264,6 +342,10 @@ ARITY = {
     "__str__": (0, []), "__repr__": (0, []),
 }
 ROW_NAMES = list(ARITY)
+# The keywords of each form of the rows that have more than one.
+FORMS = {"__init__": [["container"], ["rows", "cols", "initialValue"]],
+         "insertRow": [["row", "idx"], ["rowVal", "idx"]], "insertCol": [["col", "idx"], ["colVal", "idx"]]}
+KEYWORD_NAMES = {keyword for _, keywords in ARITY.values() for keyword in keywords}
 SYMBOLS = {"__add__": "+", "__sub__": "-", "__mul__": "*", "__truediv__": "/", "__pow__": "**", "__eq__": "=="}
 REFLECTED = {"__radd__": "+", "__rsub__": "-", "__rmul__": "*"}
 OPERATORS = {
@@ -329,9 +411,11 @@ def described(x):
                                                                           for j in range(cols))))
     if isinstance(x, float):
         return ("float", exact(x))
+    if isinstance(x, np.generic) and x.dtype != object:  # a NaN scalar is not equal to itself
+        return ("scalar", x.dtype.str, x.tobytes())
     if isinstance(x, np.ndarray) and x.dtype != object:
         return ("array", x.dtype.str, x.shape, x.tobytes())
-    if isinstance(x, (np.ndarray, list, tuple)):
+    if isinstance(x, (np.ndarray, list, tuple, FickleSequence)):
         return ("value", type(x), normalised(repr(x)))
     if isinstance(x, str):
         return ("value", str, normalised(x))
@@ -346,17 +430,30 @@ class Side:
         self.pool = [matrix_class([[1.5, -2.0], [0.0, 4.0]]), matrix_class([[1.0, 2.0, 3.0]]),
                      subclass([[-0.0], [2.0]]), matrix_class.__new__(matrix_class), None, 2.0]
         self.depth, self.escaped, self.log, self.acts = 0, [], [], []
+        self.arguments, self.keywords = set(), []  # the ids of the step's call's arguments; its row's keywords
+        self.kept = []  # objects found in construction, used in every later step
 
-    def inner_call(self, call):
-        """A call made by a hostile conversion: its outcome is logged, never raised."""
+    def inner_call(self, call, logged=True):
+        """A call made by a hostile conversion: its outcome is logged, never raised.
+        The outcome of a call on an object found in construction is not logged:
+        which constructions build into such an object differs between the sides."""
         self.depth += 1
         try:
-            self.log.append(settled(call))
+            outcome = settled(call)
+            if logged:
+                self.log.append(outcome)
         finally:
             self.depth -= 1
 
+    def use_kept(self):
+        """Reads and writes the objects found in construction, whose receivers may be gone."""
+        for obj in self.kept:
+            settled(lambda: obj.__setitem__((0, 0), obj[0, 0]))
+            settled(lambda: described(obj))
+
 
 POOL_SIZE = 6
+KEPT = 8  # objects found in construction, the latest
 LARGEST_POOLED = 400  # elements; a larger result is checked, not kept: stacking a matrix on itself doubles it
 
 
@@ -449,6 +546,10 @@ class Program:
         while not self.reader.done() and len(self.steps) < max_steps:
             self.step()
             self.compare_pools()
+        for side in (self.quick, self.registered):  # the receivers of constructions die with the pool
+            side.pool = [None] * POOL_SIZE
+            gc.collect(0)
+            side.use_kept()
 
     def check(self, condition, what):
         if not condition:
@@ -478,9 +579,14 @@ class Program:
         count, keywords = ARITY[name]
         if reader.chance(24):
             count = max(0, count + reader.pick([-1, 1, 2]))
+        elif name == "__init__" and reader.chance(64):
+            count = 3  # rows, cols, initialValue
         recipes = [argument(reader) for _ in range(count)]
         named = reader.byte() % (len(recipes) + 1) if keywords and reader.chance(64) else len(recipes)
         names = [reader.pick(keywords) for _ in recipes[named:]]
+        form = reader.pick(FORMS.get(name, [keywords]))
+        if len(form) == len(recipes) and reader.chance(192):
+            names = form[named:]  # the keywords of one form, its leading arguments by position
         if len(set(names)) != len(names):
             named, names = len(recipes), []
         into = reader.byte() % POOL_SIZE
@@ -491,6 +597,9 @@ class Program:
         for side in (self.quick, self.registered):
             made = [make(side) for make, _ in recipes]
             args, kwargs = made[:named], dict(zip(names, made[named:]))
+            side.arguments = {id(x) for x in made}  # not the objects: keyword values may be held by dicts alone
+            side.keywords = keywords
+            del made
             side.escaped.clear()
             receiver, result = side.pool[slot], [None]
 
@@ -500,6 +609,10 @@ class Program:
 
             outcome = settled(run)
             outcomes.append(outcome)
+            self.check(outcome[:2] != ("raises", SystemError), f"a call ended in SystemError: {outcome}")
+            side.kept = [obj for obj in side.kept if obj is not result[0]]  # a construction's receiver
+            side.use_kept()
+            side.arguments = set()
             if side is self.quick:
                 quick_result = result
             # Only the module's own conversions are held to this: other types have their own rules.
