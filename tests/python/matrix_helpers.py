@@ -5,6 +5,7 @@ import ctypes.util
 import re
 import resource
 import struct
+import subprocess
 import sys
 from contextlib import contextmanager
 
@@ -14,6 +15,13 @@ from tavrelPy import Matrix
 # importing tavrelPy turns the GIL on and warns so on stderr; that is checked
 # in test_free_threading.py and kept out of the other children's output.
 PYTHON = [sys.executable, "-W", "ignore:The global interpreter lock (GIL) has been enabled:RuntimeWarning"]
+
+
+def clean_child_output(script):
+    """What a child interpreter running `script` prints; it must end normally and print no error."""
+    child = subprocess.run([*PYTHON, "-c", script], capture_output=True, text=True, timeout=120)
+    assert (child.returncode, child.stderr) == (0, ""), child.stdout
+    return child.stdout
 
 
 # The C library, for its floating-point environment functions, and x86's

@@ -5,12 +5,11 @@ own arguments leaves the object with the inner call's matrix. Each scenario
 runs in a child process, so that freed memory read or written, or pybind11
 aborting on an instance it does not know, shows as the child's death."""
 
-import subprocess
 import textwrap
 
 import pytest
 
-from matrix_helpers import PYTHON
+from matrix_helpers import clean_child_output
 
 PRELUDE = """
 import gc
@@ -44,10 +43,7 @@ def elements(m):
 
 
 def run(script):
-    child = subprocess.run([*PYTHON, "-c", PRELUDE + textwrap.dedent(script)],
-                           capture_output=True, text=True, timeout=120)
-    assert (child.returncode, child.stderr) == (0, ""), child.stdout
-    return child.stdout
+    return clean_child_output(PRELUDE + textwrap.dedent(script))
 
 
 # Objects that hold a matrix, made by every route that makes one.

@@ -8,10 +8,9 @@ for the next overload and cleared it after) used to free a value that the
 next conversion then read. Each scenario runs in a child process, so that
 freed memory read shows as the child's death or as a wrong result."""
 
-import subprocess
 import textwrap
 
-from matrix_helpers import PYTHON
+from matrix_helpers import clean_child_output
 
 PRELUDE = """
 import gc
@@ -20,10 +19,7 @@ from tavrelPy import Matrix
 
 
 def run(script):
-    child = subprocess.run([*PYTHON, "-c", PRELUDE + textwrap.dedent(script)],
-                           capture_output=True, text=True, timeout=120)
-    assert (child.returncode, child.stderr) == (0, ""), child.stdout
-    return child.stdout
+    return clean_child_output(PRELUDE + textwrap.dedent(script))
 
 
 def test_a_conversion_that_clears_the_callers_keyword_dict_frees_nothing_the_call_uses():
